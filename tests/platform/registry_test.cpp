@@ -368,7 +368,7 @@ TEST_F(RegistryTest, AnEmptyFileIsAnEmptyRegistry) {
   WriteUser("");
   testing::internal::CaptureStderr();
   EXPECT_EQ(QueryString("name"), "<no key>");
-  ASSERT_EQ(SetString("name", "saved"), ERROR_SUCCESS);
+  EXPECT_EQ(SetString("name", "saved"), ERROR_SUCCESS);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(QueryString("name"), "saved");
 }
