@@ -43,8 +43,9 @@ int main() {
   std::filesystem::create_directories(folder);
   std::string start = std::filesystem::current_path().string();
   WriteFile(folder + "/links.txt", "link1=https://example.org/\r\n");
-  WriteFile(folder + "/machine.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\software\\quarvix\\screensavers\\Vesperglen]\n"
-                                     "\"dir\"=\"" + folder + "\"\n");
+  WriteFile(folder + "/machine.reg",
+            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\software\\quarvix\\screensavers\\Vesperglen]\n"
+            "\"dir\"=\"" + folder + "\"\n");
   setenv("VESPERGLEN_MACHINE_REGISTRY", (folder + "/machine.reg").c_str(), 1);
   BuildSettingsKeyPath();
   for (int keyCount : {1000, 4000, 16000}) {

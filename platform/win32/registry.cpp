@@ -388,7 +388,7 @@ std::string ParseRegText(const std::string& content, RegFile* file) {
   Text header = lines[first];
   if (header.compare(0, 3, "\xEF\xBB\xBF") == 0) header.remove_prefix(3);
   if (header != kHeader4 && header != kHeader5) {
-    return "not a REGEDIT4 file (first line must be REGEDIT4)";
+    return "not a REGEDIT4 file (first line must be REGEDIT4 or Windows Registry Editor Version 5.00)";
   }
   file->version5 = header == kHeader5;
   std::unordered_map<std::string, size_t> keyIndex;
@@ -741,15 +741,14 @@ void RemoveStaleTemporaries(const std::string& target) {
 }
 
 // The replacement takes the mode and, where this user may give it, the owner of the file it
-// replaces; a new file gets 0644 less the umask.
+// replaces; a new file gets 0644 less the umask. A replacement that stays this user's does not
+// take set-user or set-group bits meant for another owner.
 void KeepModeAndOwner(int fd, bool replacing, const struct stat& old) {
   if (!replacing) return;
-  if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Not permitted: the replacement is this user's, as a new file would be.
-    }
-  }
-  fchmod(fd, old.st_mode & 07777);
+  mode_t mode = old.st_mode & 07777;
+  bool sameOwner = old.st_uid == geteuid() && old.st_gid == getegid();
+  if (!sameOwner && fchown(fd, old.st_uid, old.st_gid) != 0) mode &= 0777;
+  fchmod(fd, mode);
 }
 
 void SayCannotWrite(const std::string& path, int error) {

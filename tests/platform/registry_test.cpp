@@ -300,7 +300,8 @@ TEST_F(RegistryTest, StaleTemporaryFilesAreRemovedAtTheNextSave) {
   const std::string fresh = user + ".tmp." + std::to_string(getppid());
   const std::string foreign = user + ".tmp.12x";
   for (const std::string& path : {gone, old, fresh, foreign}) WriteTextFile(path, "REGEDIT4\n");
-  std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+  auto twoHoursAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+  std::filesystem::last_write_time(old, twoHoursAgo);
   ASSERT_EQ(SetString("name", "x"), ERROR_SUCCESS);
   EXPECT_FALSE(std::filesystem::exists(gone));
   EXPECT_FALSE(std::filesystem::exists(old));
@@ -361,7 +362,8 @@ TEST_F(RegistryTest, RegeditsUnicodeExportIsReadAndWrittenBackAsItCame) {
   // The plain format stays plain.
   WriteUser(std::string("REGEDIT4\n\n") + kKeyLine + "\n");
   ASSERT_EQ(SetString("dir", "/opt/vesperglen"), ERROR_SUCCESS);
-  EXPECT_EQ(ReadTextFile(user).find(std::string("REGEDIT4\n\n") + kKeyLine + "\n\"dir\"=\"/opt/vesperglen\"\n"), 0u);
+  EXPECT_EQ(ReadTextFile(user),
+            std::string("REGEDIT4\n\n") + kKeyLine + "\n\"dir\"=\"/opt/vesperglen\"\n");
 }
 
 TEST_F(RegistryTest, AnEmptyFileIsAnEmptyRegistry) {
