@@ -309,17 +309,20 @@ TEST_F(RegistryTest, StaleTemporaryFilesAreRemovedAtTheNextSave) {
   EXPECT_TRUE(std::filesystem::exists(foreign)) << "not ours";
 }
 
-// The saver enters its data folder before the last save: a relative name means the folder it
-// started in.
-TEST_F(RegistryTest, ARelativeFileNameMeansTheStartingFolder) {
+// The saver enters its data folder before the last save: relative names mean the folder it
+// started in, for the user's file and the machine's.
+TEST_F(RegistryTest, RelativeFileNamesMeanTheStartingFolder) {
   std::filesystem::create_directories(dir.File("start"));
   std::filesystem::create_directories(dir.File("Data"));
   CurrentDirGuard inStart(dir.File("start"));
-  ScopedEnv relative("VESPERGLEN_REGISTRY", "settings.reg");
-  WriteTextFile(dir.File("start/settings.reg"), std::string("REGEDIT4\n") + kKeyLine + "\n");
-  EXPECT_EQ(QueryString("name"), "<missing>");
+  ScopedEnv relativeUser("VESPERGLEN_REGISTRY", "settings.reg");
+  ScopedEnv relativeMachine("VESPERGLEN_MACHINE_REGISTRY", "machine.reg");
+  WriteTextFile(dir.File("start/machine.reg"),
+                std::string("REGEDIT4\n") + kKeyLine + "\n\"dir\"=\"/m\"\n");
+  EXPECT_EQ(QueryString("dir"), "/m");
   std::filesystem::current_path(dir.File("Data"));
   ASSERT_EQ(SetString("name", "here"), ERROR_SUCCESS);
+  EXPECT_EQ(QueryString("dir"), "/m");
   EXPECT_FALSE(std::filesystem::exists(dir.File("Data/settings.reg")));
   EXPECT_NE(ReadTextFile(dir.File("start/settings.reg")).find("here"), std::string::npos);
 }
