@@ -14,12 +14,6 @@ foreach(target ${VG_FUZZ_TARGETS})
   target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
 endforeach()
 
-# The Vorbis decoder's compare hooks cost half of the Ogg target's time, in loops over codebooks
-# and samples whose bounds no input steers. Its edges still guide the fuzzer, and libFuzzer's
-# memcmp hooks still find the magic strings.
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/audio/stb_vorbis_impl.cpp APPEND PROPERTY
-  COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
-
 # The Windows build's module reader: libxmp, compiled into the saver from its source package, so
 # unlike the Linux build's system library it is instrumented here and the fuzzer sees into its
 # loaders. Built when scripts/fuzz.sh has the source (scripts/fetch_xmp.sh).

@@ -9,7 +9,9 @@
 #include "bass.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/music_source.h"
 #include "platform/audio_test_files.h"
+#include "support/odd_files.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -153,12 +155,53 @@ TEST_F(AudioMixer, OggFilesClaimingARateNoOutputPlaysAreRefused) {
   for (uint32_t rate : {96000u, 1000001u, 1644167492u}) {
     std::string forged = tone;
     for (int i = 0; i < 4; ++i) forged[header + 12 + i] = static_cast<char>(rate >> (8 * i));
+    ResealOggPage(forged, 0);
     const std::string path = dir.File("forged.ogg");
     WriteTextFile(path, forged);
     const bool plays = rate <= 1000000;
     EXPECT_EQ(BASS_SampleLoad(FALSE, path.c_str(), 0, 0, 1, 0) != 0, plays) << rate;
     EXPECT_EQ(BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_SAMPLE_LOOP) != 0, plays) << rate;
   }
+}
+
+// A silent WAV file of `dataBytes` samples that takes no disk: its header, then a hole.
+bool MakeSparseWav(const std::string& path, int channels, int bits, uint32_t dataBytes) {
+  WriteTextFile(path, MakeWavHeader(1, channels, bits, 44100, dataBytes));
+  return MakeSparseFile(path, 44 + static_cast<long long>(dataBytes));
+}
+
+// What a broken installation leaves where a sound should be fails to load like a missing file:
+// at once (a FIFO has no writer), without asking for the memory a folder's length seems to give,
+// and without holding more than a sound needs.
+TEST_F(AudioMixer, OnlyRegularSoundFilesOfBoundedSizeLoad) {
+  ASSERT_TRUE(MakeFolder(dir.File("folder.ogg")));
+  ASSERT_TRUE(MakeFifo(dir.File("pipe.ogg")));
+  for (const char* name : {"folder.ogg", "pipe.ogg"}) {
+    const std::string path = dir.File(name);
+    EXPECT_WITHIN_SECONDS(5, BASS_SampleLoad(FALSE, path.c_str(), 0, 0, 1, 0) == 0 &&
+                                 BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0) == 0 &&
+                                 BASS_MusicLoad(FALSE, path.c_str(), 0, 0, 0) == 0 &&
+                                 BASS_ErrorGetCode() == BASS_ERROR_FILEOPEN);
+  }
+
+  const std::string sample = dir.File("sample.wav");
+  ASSERT_TRUE(MakeSparseWav(sample, 2, 16, uint32_t(kMaxSampleFileBytes) - 44));
+  EXPECT_NE(BASS_SampleLoad(FALSE, sample.c_str(), 0, 0, 1, 0), 0u);
+  ASSERT_TRUE(MakeSparseWav(sample, 2, 16, uint32_t(kMaxSampleFileBytes) - 40));
+  EXPECT_EQ(BASS_SampleLoad(FALSE, sample.c_str(), 0, 0, 1, 0), 0u);
+  // Small on disk, but a bigger sample in memory than the limit allows.
+  ASSERT_TRUE(MakeSparseWav(sample, 1, 8, uint32_t(kMaxSampleFrames) + 1));
+  EXPECT_EQ(BASS_SampleLoad(FALSE, sample.c_str(), 0, 0, 1, 0), 0u);
+  ASSERT_TRUE(MakeSparseWav(sample, 1, 8, uint32_t(kMaxSampleFrames)));
+  EXPECT_NE(BASS_SampleLoad(FALSE, sample.c_str(), 0, 0, 1, 0), 0u);
+
+  const std::string music = dir.File("music.wav");
+  ASSERT_TRUE(MakeSparseWav(music, 2, 16, uint32_t(kMaxMusicFileBytes) - 44));
+  EXPECT_NE(BASS_StreamCreateFile(FALSE, music.c_str(), 0, 0, 0), 0u);
+  ASSERT_TRUE(MakeSparseWav(music, 2, 16, uint32_t(kMaxMusicFileBytes) - 40));
+  EXPECT_EQ(BASS_StreamCreateFile(FALSE, music.c_str(), 0, 0, 0), 0u);
+  EXPECT_EQ(BASS_MusicLoad(FALSE, music.c_str(), 0, 0, 0), 0u);
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
 }
 
 TEST_F(AudioMixer, ModulePlaysFromTheGivenOrderLoopsAndIsAmplified) {
