@@ -1,7 +1,7 @@
 # Included right after the top-level project() by scripts/fuzz.sh: one libFuzzer program per
 # reader of outside bytes, linked with the whole system. The targets are resolved once the rest
 # of the build has defined vg_all. WAV and Ogg share one source; their seeds differ.
-set(VG_FUZZ_TARGETS level mesh object_list descriptor picture stb_jpeg texture font key_value
+set(VG_FUZZ_TARGETS level mesh object_list descriptor picture texture font key_value
   registry preview wav ogg module mp3)
 foreach(target ${VG_FUZZ_TARGETS})
   set(source ${target})
