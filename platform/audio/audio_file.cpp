@@ -2,9 +2,9 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/audio/mixer.h"
 #include "platform/audio/music_source.h"
@@ -56,8 +56,8 @@ unsigned char* ReadAudioFile(const char* name, size_t offset, size_t length, siz
     const size_t available = static_cast<size_t>(end) - offset;
     if (length == 0 || length > available) length = available;
     if (length <= limit && _lseeki64(file, static_cast<long long>(offset), SEEK_SET) >= 0) {
-      data = new unsigned char[length + 1];
-      if (!ReadExactly(file, data, length)) {
+      data = new (std::nothrow) unsigned char[length + 1];
+      if (data != nullptr && !ReadExactly(file, data, length)) {
         delete[] data;
         data = nullptr;
       }
