@@ -1,7 +1,8 @@
 #!/bin/sh
 # Unpacks Debian source packages into build/sources/<package> (each once), adding deb-src entries
-# for the machine's own Debian mirror when apt has none. Libraries the Windows build compiles in
-# come from here: libxmp (scripts/fetch_xmp.sh), libogg and libvorbis.
+# for the machine's own Debian mirror when apt has none, and applies our fixes to each
+# (scripts/<package>/*.patch, each once). Libraries the Windows build compiles in come from here:
+# libxmp, libogg, libvorbis and libjpeg-turbo.
 # Usage: scripts/unpack_debian_source.sh PACKAGE...
 set -e
 cd "$(dirname "$0")/.."
@@ -26,4 +27,14 @@ for package in "$@"; do
   (cd build/sources/unpack && apt-get source -qq "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
   mv build/sources/unpack/"$package"-*/ "build/sources/$package"
   rm -rf build/sources/unpack
+done
+for package in "$@"; do
+  mkdir -p "build/sources/$package/.applied"
+  for p in scripts/"$package"/*.patch; do
+    [ -f "$p" ] || continue
+    name=$(basename "$p")
+    [ -f "build/sources/$package/.applied/$name" ] && continue
+    patch -s -p1 -d "build/sources/$package" < "$p"
+    touch "build/sources/$package/.applied/$name"
+  done
 done

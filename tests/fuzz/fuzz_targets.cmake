@@ -34,3 +34,18 @@ if(VG_XMP_SOURCE)
   target_link_options(fuzz_xmp PRIVATE -fsanitize=fuzzer)
   set_target_properties(fuzz_xmp PROPERTIES CXX_STANDARD 20)
 endif()
+
+# The Windows build's Ogg Vorbis decoder: libogg and libvorbis from their source packages, which
+# unlike the Linux build's system libraries under the ogg target are instrumented here. Their
+# definitions, linked whole into the program, take the place of the system's.
+if(VG_OGG_SOURCE AND VG_VORBIS_SOURCE)
+  include(${CMAKE_SOURCE_DIR}/cmake/libvorbis.cmake)
+  vg_add_vorbis_library(vg_vorbis_fuzz ${VG_OGG_SOURCE} ${VG_VORBIS_SOURCE})
+  # Their bit readers and codebook builders shift bytes into the sign bit of an int: GCC, the
+  # Windows build's compiler, defines that as two's complement shifting. Everything else stops.
+  target_compile_options(vg_vorbis_fuzz PRIVATE -fno-sanitize=shift-base)
+  add_executable(fuzz_vorbis ${CMAKE_CURRENT_LIST_DIR}/sound_fuzz.cpp)
+  target_link_libraries(fuzz_vorbis PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vg_vorbis_fuzz>" vg_all)
+  target_include_directories(fuzz_vorbis PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_options(fuzz_vorbis PRIVATE -fsanitize=fuzzer)
+endif()
