@@ -148,6 +148,18 @@ TEST_F(AudioMixer, OggFilesTheDecoderGivesUpOnAreRefusedAndLeaveNothingBehind) {
 
 // A stream resamples by decoding every native sample, so a forged rate of 1.6 GHz had 512 frames
 // at 8 kHz decode 100 million (tens of seconds of the sound thread, from a 4 KB file).
+// broken_chain.ogg is a chained file whose second link breaks off in its headers: opening it
+// must not walk the links (libvorbisfile's walk keeps the first link's serial numbers when a
+// later one fails), and the first link still plays.
+TEST_F(AudioMixer, ChainedOggFileWithABrokenLinkPlaysItsFirstAndLeavesNothingBehind) {
+  const std::string path = VG_TEST_SOURCE_DIR "/platform/data/broken_chain.ogg";
+  EXPECT_NE(BASS_SampleLoad(FALSE, path.c_str(), 0, 0, 1, 0), 0u);
+  const HSTREAM stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_SAMPLE_LOOP);
+  ASSERT_NE(stream, 0u);
+  ASSERT_TRUE(BASS_StreamPlay(stream, FALSE, BASS_SAMPLE_LOOP));
+  Mix(44100);  // past the end and round again
+}
+
 TEST_F(AudioMixer, OggFilesClaimingARateNoOutputPlaysAreRefused) {
   const std::string tone = ReadBytes(VG_TEST_SOURCE_DIR "/sound/data/tone.ogg");
   const size_t header = tone.find("\x01vorbis");

@@ -1,9 +1,11 @@
+// Decoded as a stream that cannot seek: libvorbisfile then reads the headers of the first link
+// and nothing more when it opens, rather than walking every link of the file to its end (a walk
+// that leaks when a later link is broken), and a rewind opens the data afresh.
 #include "platform/audio/vorbis.h"
 
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -28,17 +30,13 @@ size_t ReadMemory(void* out, size_t size, size_t count, void* source) {
   return items;
 }
 
-int SeekMemory(void* source, ogg_int64_t offset, int whence) {
-  auto* vorbis = static_cast<VorbisDecoder*>(source);
-  const ogg_int64_t base = whence == SEEK_SET ? 0
-                           : whence == SEEK_CUR ? ogg_int64_t(vorbis->at)
-                                                : ogg_int64_t(vorbis->size);
-  if (offset < -base || offset > ogg_int64_t(vorbis->size) - base) return -1;
-  vorbis->at = size_t(base + offset);
-  return 0;
+// From the first byte; false when the data is no Ogg Vorbis stream. A failed open clears the
+// file itself.
+bool OpenFromStart(VorbisDecoder* vorbis) {
+  vorbis->at = 0;
+  const ov_callbacks memory = {ReadMemory, nullptr, nullptr, nullptr};
+  return ov_open_callbacks(vorbis, &vorbis->file, nullptr, 0, memory) == 0;
 }
-
-long TellMemory(void* source) { return long(static_cast<VorbisDecoder*>(source)->at); }
 
 // Vorbis orders three channels and five or more as front left, centre, front right, ...
 int RightChannel(int channels) {
@@ -53,9 +51,8 @@ VorbisDecoder* OpenVorbis(const unsigned char* data, size_t size) {
   if (vorbis == nullptr) return nullptr;
   vorbis->data = data;
   vorbis->size = size;
-  const ov_callbacks memory = {ReadMemory, SeekMemory, nullptr, TellMemory};
-  if (ov_open_callbacks(vorbis, &vorbis->file, nullptr, 0, memory) != 0) {
-    delete vorbis;  // a failed open clears the file itself
+  if (!OpenFromStart(vorbis)) {
+    delete vorbis;
     return nullptr;
   }
   const vorbis_info* info = ov_info(&vorbis->file, -1);
@@ -88,7 +85,11 @@ int ReadVorbisStereo(VorbisDecoder* vorbis, float* out, int frames) {
   return int(got);
 }
 
-bool RewindVorbis(VorbisDecoder* vorbis) { return ov_raw_seek(&vorbis->file, 0) == 0; }
+bool RewindVorbis(VorbisDecoder* vorbis) {
+  ov_clear(&vorbis->file);
+  // A failed open leaves the file cleared: reading it gives nothing, closing it is safe.
+  return OpenFromStart(vorbis);
+}
 
 void CloseVorbis(VorbisDecoder* vorbis) {
   ov_clear(&vorbis->file);
