@@ -148,7 +148,7 @@ TEST_F(SoundSystem, LoadSoundsLoadsTheOggFilesOfSoundsAndOpensTheMusic) {
   EXPECT_EQ(CallsNamed("BASS_StreamCreateFile")[0].args, (std::vector<long long>{FALSE, 0, 0, 4}));
 }
 
-// SIGTERM, SIGINT and SIGHUP reach the run as WM_QUIT; loading looks for it between samples.
+// A SIGTERM reaches the run as WM_QUIT; loading looks for it between samples.
 TEST_F(SoundSystem, AQuitWhileSamplesLoadStopsTheLoadingAndOpensNoMusic) {
   TempDir data;
   ASSERT_TRUE(std::filesystem::create_directories(data.File("Sounds")));
@@ -157,7 +157,7 @@ TEST_F(SoundSystem, AQuitWhileSamplesLoadStopsTheLoadingAndOpensNoMusic) {
   std::strcpy(musicName, "song.xm");
   ASSERT_EQ(chdir(dataDir), 0);
   GetQueueStatus(QS_ALLINPUT);  // the signal handlers are in place from the first look
-  recordingBass.afterSampleLoad = [] { std::raise(SIGHUP); };
+  recordingBass.afterSampleLoad = [] { std::raise(SIGTERM); };
 
   LoadSounds();
   EXPECT_EQ(sampleCount, 1);
