@@ -15,6 +15,8 @@ Prints the medians of:
   frame ms  exec to the first scene frame presented (builds whose VESPERGLEN_TRACE prints it)
   cpu ms    user + system time of the run
   peak MB   the most memory resident at once (GNU time's maximum resident set size)
+  quit ms   SIGTERM to the end of the run, sent 0, 30, 60, ... ms after exec (so mostly while
+            the saver loads): median and worst
 
   --runs N          runs per build
   --label NAME=DIR  a build to measure, named NAME (repeatable); a bare DIR is named "new"
@@ -63,6 +65,19 @@ run_once() {
               ($2 + $3) * 1000, $4 }' "$out.time" >>"$work/$name"
 }
 
+# One run ended by SIGTERM `delay` seconds after exec: appends the ms from the signal to the end.
+quit_once() {
+  local name=$1 dir=$2 delay=$3
+  export VESPERGLEN_REGISTRY=$work/$name.reg
+  VESPERGLEN_FRAMES= VESPERGLEN_TRACE= "$dir/vesperglen" /s 2>/dev/null &
+  local pid=$!
+  sleep "$delay"
+  local sent=$EPOCHREALTIME
+  kill -TERM "$pid"
+  wait "$pid" || true  # killed before its handlers were in place: gone all the same
+  awk -v s="$sent" -v e="$EPOCHREALTIME" 'BEGIN {printf "%.1f\n", (e - s) * 1000}' >>"$work/$name.quit"
+}
+
 median() {  # column $1 of file $2; "-" when no run gave it
   awk -v c="$1" '$c != "-" {print $c}' "$2" | sort -g |
     awk '{v[NR] = $1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2];
@@ -74,10 +89,14 @@ for build in "${builds[@]}"; do : >"$work/${build%%=*}"; done
 for ((i = 0; i < runs; i++)); do
   for build in "${builds[@]}"; do run_once "${build%%=*}" "${build#*=}"; done
 done
+for ((i = 0; i < runs; i++)); do
+  for build in "${builds[@]}"; do quit_once "${build%%=*}" "${build#*=}" "$(awk -v i="$i" 'BEGIN {print i * 0.03}')"; done
+done
 
-printf "%-10s %6s %9s %9s %8s %8s\n" build runs "exit ms" "frame ms" "cpu ms" "peak MB"
+printf "%-10s %6s %9s %9s %8s %8s %14s\n" build runs "exit ms" "frame ms" "cpu ms" "peak MB" "quit ms (max)"
 for build in "${builds[@]}"; do
   name=${build%%=*}
-  printf "%-10s %6d %9s %9s %8s %8s\n" "$name" "$runs" "$(median 1 "$work/$name")" "$(median 2 "$work/$name")" \
-    "$(median 3 "$work/$name")" "$(awk -v k="$(median 4 "$work/$name")" 'BEGIN {printf "%.1f", k / 1024}')"
+  printf "%-10s %6d %9s %9s %8s %8s %14s\n" "$name" "$runs" "$(median 1 "$work/$name")" "$(median 2 "$work/$name")" \
+    "$(median 3 "$work/$name")" "$(awk -v k="$(median 4 "$work/$name")" 'BEGIN {printf "%.1f", k / 1024}')" \
+    "$(median 1 "$work/$name.quit") ($(sort -g "$work/$name.quit" | tail -n 1))"
 done
