@@ -69,7 +69,8 @@ truncated() { local size; size=$(stat -c %s "$inst/$1"); truncate -s $((size / 2
 empty() { rm -rf "$inst/$1"; : >"$inst/$1"; }
 # Bytes of the program itself: the same junk on every run, and nothing like the format.
 garbage() { local size; size=$(stat -c %s "$inst/$1"); rm -f "$inst/$1"; tail -c +4097 "$program" | head -c "$size" >"$inst/$1"; }
-huge() { rm -rf "$inst/$1"; truncate -s 3G "$inst/$1"; }
+# Sparse: no disk space, but a reader that reads it whole holds that much memory.
+huge() { rm -rf "$inst/$1"; truncate -s "${2:-1G}" "$inst/$1"; }
 unreadable() { chmod 000 "$inst/$1"; needs_nobody=1; }
 link_loop() { rm -rf "$inst/$1"; ln -s "$(basename "$1").loop" "$inst/$1"; ln -s "$(basename "$1")" "$inst/$1.loop"; }
 dangling() { rm -rf "$inst/$1"; ln -s "/nonexistent/$(basename "$1")" "$inst/$1"; }
@@ -138,7 +139,9 @@ for kind in truncated garbage empty; do
     esac
   done
 done
-for f in music.ogg Sounds/brook.ogg _a_back0.jpg; do add "huge Data/$f" 0 "huge Data/$f"; done
+for f in music.ogg music.xm Sounds/brook.ogg _a_back0.jpg; do add "huge Data/$f" 0 "huge Data/$f"; done
+add "huge Data/music.ogg of 3 GB" 0 "huge Data/music.ogg 3G"
+add "huge Data/level0.lev of 3 GB" "$(missing_message level0.lev)" "huge Data/level0.lev 3G"
 for f in level0.lev gameobjs.txt stone.msh_s font.dat; do add "huge Data/$f" "$(missing_message "$f")" "huge Data/$f"; done
 for f in sky0.jpg font.tga; do add "huge Data/$f" "$(texture_message "$f")" "huge Data/$f"; done
 if [ "$(id -u)" != 0 ] || [ -n "$as_nobody" ]; then
@@ -248,8 +251,9 @@ run_case() {
     case "$action" in unreadable*) chmod 000 "$inst/${action#unreadable }" ;; esac
     [ "$user_reg_setup" != chmod_000_user ] || chmod 000 "$user_reg"
   fi
+  # The sound is mixed into a file: without a sound device the audio layer would read nothing.
   (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-     VESPERGLEN_FRAMES="$frames" VESPERGLEN_FRAME_MS=20 VESPERGLEN_REGISTRY="$user_reg" \
+     VESPERGLEN_AUDIO_OUT="$dir/audio.wav" VESPERGLEN_FRAMES="$frames" VESPERGLEN_FRAME_MS=20 VESPERGLEN_REGISTRY="$user_reg" \
      VESPERGLEN_MACHINE_REGISTRY="$inst/registry.reg" \
      ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:exitcode=87 \
      timeout -k 5 "$limit" $runner "$program" "${args[@]}" >"$dir/output" 2>&1 </dev/null)
