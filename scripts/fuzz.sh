@@ -89,8 +89,7 @@ run_target() {
   # Both module readers start from the same module files.
   seed_dir="$seeds/$target"
   [ "$target" = xmp ] && seed_dir="$seeds/module"
-  # A settings file is under a kilobyte; longer ones only repeat lines, and each query reads
-  # the whole file again.
+  # A settings file is under a kilobyte (two in regedit's UTF-16); longer ones only repeat lines.
   [ "$target" = registry ] && quiet="-close_fd_mask=2" && length=8192
   nice "$program" $limit -max_len=$length -rss_limit_mb=2048 -malloc_limit_mb=512 \
     -timeout=30 $quiet -artifact_prefix="$build/fuzz_$target-" -print_final_stats=1 \
