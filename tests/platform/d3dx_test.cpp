@@ -273,6 +273,12 @@ TEST_F(D3dxTest, MipChainsAreBoxFilteredAndSizedByTheRequest) {
   EXPECT_TRUE(ColourNear(level1[1], 0xC80000, 0));
   EXPECT_TRUE(ColourNear(ReadTexels(texture, 2)[0], 0xA44040, 1));
 
+  // Averages round to nearest, halves up: red sums of 2, 1 and 3 over four texels.
+  std::vector<Rgba> faint = {{1, 0, 0, 255}, {1, 0, 0, 255}, {1, 0, 0, 255}, {0, 0, 0, 255}, {1, 1, 1, 255}, {1, 1, 1, 255},
+                             {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {1, 1, 1, 255}, {0, 0, 0, 255}};
+  ASSERT_EQ(Load(EncodeTga(6, 2, faint), 2, D3DFMT_UNKNOWN), D3D_OK);
+  EXPECT_EQ(ReadTexels(texture, 1), (std::vector<uint32_t>{0xFF010000, 0xFF000000, 0xFF010101}));
+
   const UINT requests[][2] = {{0, 3}, {2, 2}, {9, 3}};
   for (const auto& r : requests) {
     ASSERT_EQ(Load(file, r[0], D3DFMT_UNKNOWN), D3D_OK);
