@@ -18,6 +18,8 @@ void Win32InstallSignalHandlers() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+bool Win32SignalPending() { return signalCaught != 0; }
+
 bool Win32TakeSignal() {
   if (signalCaught == 0) return false;
   signalCaught = 0;

@@ -313,9 +313,11 @@ const WinsysDriver winsysSdlDriver = {
     SdlOutputSize,
     nullptr,
     nullptr,
+    nullptr,
     WinsysSdlPumpEvents,
     SdlWaitForEvents,
     SdlPointerWindow,
     SdlScreenSize,
     SdlShowCursor,
+    false,
 };
