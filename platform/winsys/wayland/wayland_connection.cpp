@@ -59,6 +59,7 @@ void AddOutput(wl_registry* registry, uint32_t name, uint32_t version) {
     output.scale = 1;
     output.output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
     wl_output_add_listener(output.output, &kOutputListener, &output);
+    WaylandWatchOutputPower(&output);
     // The surface is made once the output has told its mode and scale (the next round trip).
     return;
   }
@@ -91,8 +92,8 @@ void Global(void*, wl_registry* registry, uint32_t name, const char* interface, 
   } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
     wayland.fractionalScaleManager =
         Bind<wp_fractional_scale_manager_v1>(registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
-  } else {
-    WaylandBindLayerShell(registry, name, interface, version);
+  } else if (!WaylandBindLayerShell(registry, name, interface, version)) {
+    WaylandBindOutputPower(registry, name, interface, version);
   }
 }
 
@@ -101,6 +102,7 @@ void GlobalRemove(void*, wl_registry*, uint32_t name) {
   for (WaylandOutput& output : wayland.outputs) {
     if (output.name != name || name == 0) continue;
     WaylandDestroySurface(&output);
+    WaylandForgetOutputPower(&output);
     wl_output_destroy(output.output);
     output = WaylandOutput{};
   }

@@ -16,6 +16,7 @@ struct wp_fractional_scale_v1;
 struct xdg_surface;
 struct xdg_toplevel;
 struct zwlr_layer_surface_v1;
+struct zwlr_output_power_v1;
 
 constexpr int kMaxWaylandOutputs = 8;
 constexpr int kBuffersPerSet = 3;
@@ -41,6 +42,8 @@ struct WaylandOutput {
   wl_output* output;
   int scale;  // wl_output.scale
   int modeWidth, modeHeight;  // the current mode, pixels
+  zwlr_output_power_v1* power;  // null where the compositor does not tell
+  bool poweredOff;
 
   // The surface that shows the picture on this output; null until the saver window exists.
   wl_surface* surface;
@@ -96,7 +99,7 @@ void WaylandFreeBufferSet(ShmBufferSet* set);
 // The output whose size the shared frames take: the one with the most pixels; null if none.
 WaylandOutput* WaylandPrimaryOutput();
 
-// ---- Roles (layer_shell/ or no_layer_shell/) ------------------------------------------------------
+// ---- wlroots protocols (wlr/, or no_wlr/ without their definitions) ------------------------------
 // Binds zwlr_layer_shell_v1 when the registry offers it; false for other interfaces.
 bool WaylandBindLayerShell(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
 bool WaylandHasLayerShell();
@@ -107,6 +110,11 @@ void WaylandDestroyLayerSurface(WaylandOutput* output);
 void WaylandSurfaceConfigured(WaylandOutput* output, int logicalWidth, int logicalHeight);
 // Called by the role when the compositor takes the surface away (its output went).
 void WaylandSurfaceClosed(WaylandOutput* output);
+// Binds zwlr_output_power_manager_v1 when the registry offers it; false for other interfaces.
+bool WaylandBindOutputPower(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+// Follows whether the output is powered (WaylandOutput::poweredOff), where the compositor tells.
+void WaylandWatchOutputPower(WaylandOutput* output);
+void WaylandForgetOutputPower(WaylandOutput* output);
 
 // ---- Input (wayland_input.cpp) ---------------------------------------------------------------
 void WaylandSeatCapabilities(uint32_t capabilities);

@@ -24,7 +24,7 @@ bool cursorHidden = false;
 
 bool Ready(const WaylandOutput& output) {
   return output.name != 0 && output.surface != nullptr && output.configured && output.frameCallback == nullptr &&
-         output.pixelWidth > 0;
+         output.pixelWidth > 0 && !output.poweredOff;
 }
 
 ShmBuffer* FrameBufferOf(const uint32_t* pixels) {
@@ -96,7 +96,7 @@ void Commit(WaylandOutput* output, ShmBuffer* buffer) {
 }
 
 // For checks and benchmarks: VESPERGLEN_FRAME_COUNT names a file that gets the number of pictures
-// committed so far, rewritten at most once a second.
+// committed so far and the size of every output's buffers, rewritten at most once a second.
 void ReportFrameCount(bool now) {
   static const char* path = std::getenv("VESPERGLEN_FRAME_COUNT");
   static timespec last = {};
@@ -105,10 +105,15 @@ void ReportFrameCount(bool now) {
   clock_gettime(CLOCK_MONOTONIC, &time);
   if (!now && time.tv_sec == last.tv_sec) return;
   last = time;
-  if (FILE* file = std::fopen(path, "w")) {
-    std::fprintf(file, "%u\n", wayland.framesCommitted);
-    std::fclose(file);
+  FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return;
+  std::fprintf(file, "%u\n", wayland.framesCommitted);
+  for (const WaylandOutput& output : wayland.outputs) {
+    if (output.name == 0 || !output.configured) continue;
+    std::fprintf(file, "output %dx%d pixels, %dx%d logical\n", output.pixelWidth, output.pixelHeight,
+                 output.logicalWidth, output.logicalHeight);
   }
+  std::fclose(file);
 }
 
 // Until some output may draw again, input has come or the run is to end.

@@ -1,0 +1,353 @@
+#!/bin/bash
+# Runs the Linux build as a native Wayland client on a headless sway (pixman renderer, no input
+# devices), as an ordinary user since sway refuses root, and checks it with grim screenshots:
+#   one_output       /s on one 1920x1080 output: the picture with black bars; a key (wtype) ends it
+#                    with 0 and the settings are saved
+#   two_outputs      an output added while it runs (swaymsg create_output), 2560x1440 at scale 2:
+#                    both show the picture, the scaled one from buffers of its pixel size (not
+#                    magnified from its logical size); unplugging it does not end the run
+#   background       --background beneath a window (foot): the picture around the window; a key
+#                    does not end it, SIGTERM does
+#   output_off       the output off (dpms off, or the compositor paused where sway cannot turn a
+#                    headless output off): no frames drawn and the saver's CPU near zero; on again:
+#                    drawing resumes
+#   sigterm          SIGTERM: exit 0, the time taken printed (goal 100 ms; over 1 s fails)
+#   compositor_gone  sway killed: exit 0, the settings saved
+# Pictures and logs go to build/wayland-check. Without sway, grim, wtype or foot (and no way to
+# install them) it says so and skips.
+# Usage: scripts/wayland_check.sh [build folder holding vesperglen and its content, default build/test]
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/test}
+check=build/wayland-check
+[ -x "$build/vesperglen" ] || { echo "wayland_check: no $build/vesperglen" >&2; exit 2; }
+tools_present() {
+  for tool in sway swaymsg grim wtype foot convert setpriv; do command -v $tool > /dev/null || return 1; done
+}
+tools_present || scripts/install_deps.sh wayland > /dev/null 2>&1
+if ! tools_present; then
+  echo "wayland_check: SKIPPED: sway, grim, wtype, foot or ImageMagick is missing (scripts/install_deps.sh wayland)"
+  exit 0
+fi
+mkdir -p "$check"
+rm -f "$check"/*.png "$check"/*.log
+passed=0
+failed=0
+
+result() {
+  if [ "$1" = ok ]; then
+    echo "PASS $2"
+    passed=$((passed + 1))
+  else
+    echo "FAIL $2: $3"
+    failed=$((failed + 1))
+  fi
+}
+
+# Everything the user runs lives in one folder it may read: a copy of the saver and its content,
+# the compositor's runtime folder, the registry and the screenshots.
+work=$(mktemp -d /tmp/vesperglen-wayland.XXXXXX)
+chmod 755 "$work"
+mkdir -p "$work/app" "$work/run"
+cp "$build/vesperglen" "$work/app/"
+cp -r "$build/share" "$work/app/"
+user_args=()
+if [ "$(id -u)" = 0 ]; then
+  user=vesperglen-check
+  id "$user" > /dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+  chown "$user" "$work/run"
+  user_args=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups)
+fi
+chmod 700 "$work/run"
+runtime=$work/run
+registry=$runtime/registry.reg
+count=$runtime/frames
+sway_pid=""
+saver=""
+cleanup() {
+  [ -n "$saver" ] && kill -KILL "$saver" 2> /dev/null
+  [ -n "$sway_pid" ] && kill -KILL "$sway_pid" 2> /dev/null
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# as_user COMMAND...: runs it as the ordinary user with the compositor's environment. Started in
+# the background it execs, so that $! is the command's own process.
+as_user() {
+  local session=()
+  [ -n "${wayland_display:-}" ] && session+=(WAYLAND_DISPLAY="$wayland_display")
+  [ -n "${swaysock:-}" ] && session+=(SWAYSOCK="$swaysock")
+  exec "${user_args[@]}" env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" "${session[@]}" "$@"
+}
+# In the foreground, in a subshell of its own.
+as_user_wait() { (as_user "$@"); }
+
+cat > "$work/sway.conf" <<'CONF'
+output HEADLESS-1 mode 1920x1080 position 0 0
+default_border none
+for_window [app_id="foot"] floating enable, resize set 800 600, move position 560 240
+CONF
+
+start_sway() {
+  wayland_display=""
+  swaysock=""
+  rm -f "$runtime"/wayland-* "$runtime"/sway-ipc.*
+  as_user WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
+    sway -c "$work/sway.conf" > "$check/sway-$1.log" 2>&1 &
+  sway_pid=$!
+  local socket=""
+  for _ in $(seq 100); do
+    swaysock=$(ls "$runtime"/sway-ipc.*.sock 2> /dev/null | head -n 1)
+    socket=$(ls "$runtime"/wayland-? 2> /dev/null | head -n 1)
+    [ -n "$swaysock" ] && [ -n "$socket" ] && break
+    sleep 0.05
+  done
+  [ -n "$socket" ] || swaysock=""
+  wayland_display=$(basename "$socket")
+  as_user_wait swaymsg -q output HEADLESS-1 mode 1920x1080 > /dev/null 2>&1
+}
+
+stop_sway() {
+  kill -TERM "$sway_pid" 2> /dev/null
+  wait "$sway_pid" 2> /dev/null
+  sway_pid=""
+}
+
+# start_saver NAME ARGUMENTS...
+start_saver() {
+  local name=$1
+  shift
+  rm -f "$count"
+  as_user SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$registry" VESPERGLEN_FRAME_COUNT="$count" \
+    "$work/app/vesperglen" "$@" > "$check/$name.log" 2>&1 &
+  saver=$!
+}
+
+# ends_within SECONDS: true when the saver ends in time; `code` gets its exit code.
+ends_within() {
+  code=""
+  for _ in $(seq $(($1 * 20))); do
+    if ! kill -0 "$saver" 2> /dev/null; then
+      wait "$saver"
+      code=$?
+      saver=""
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+stop_saver() {
+  kill -TERM "$saver" 2> /dev/null
+  ends_within 5 || kill -KILL "$saver" 2> /dev/null
+  saver=""
+}
+
+# shot NAME [OUTPUT]: a screenshot of every output, or of one at its own pixel size.
+shot() {
+  as_user_wait grim ${2:+-o "$2"} "$runtime/shot.png" && cp "$runtime/shot.png" "$check/$1.png"
+}
+
+# mean and standard deviation of a region of a picture, 0..1
+stats() { convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info:; }
+
+picture_in() {
+  local mean deviation
+  read -r mean deviation <<< "$(stats "$1" "$2")"
+  awk -v m="$mean" -v d="$deviation" 'BEGIN { exit !(m > 0.15 && d > 0.05) }'
+}
+
+black_in() { [ "$(convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:maxima]' info:)" = 0 ]; }
+
+frames() { head -n 1 "$count" 2> /dev/null || echo 0; }
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2> /dev/null || echo 0; }
+
+one_output() {
+  start_saver one_output /s
+  sleep 4
+  shot one_output
+  touch "$runtime/marker"
+  sleep 1
+  as_user_wait wtype -s 400 -k Escape
+  if ! ends_within 3; then
+    result fail one_output "a key did not end it"
+  elif [ "$code" != 0 ]; then
+    result fail one_output "a key ended it with $code"
+  elif ! picture_in "$check/one_output.png" 1440x1080+240+0; then
+    result fail one_output "the picture is missing"
+  elif ! black_in "$check/one_output.png" 200x1080+0+0 || ! black_in "$check/one_output.png" 200x1080+1720+0; then
+    result fail one_output "the bars are not black"
+  elif [ ! "$registry" -nt "$runtime/marker" ]; then
+    result fail one_output "the settings were not saved"
+  else
+    result ok one_output
+  fi
+}
+
+two_outputs() {
+  start_saver two_outputs /s
+  sleep 3
+  as_user_wait swaymsg -q create_output
+  as_user_wait swaymsg -q output HEADLESS-2 mode 2560x1440 scale 2 position 1920 0
+  sleep 3
+  shot two_outputs_1 HEADLESS-1
+  shot two_outputs_2 HEADLESS-2
+  local size
+  size=$(convert "$check/two_outputs_2.png" -format '%wx%h' info: 2> /dev/null)
+  cp "$count" "$check/two_outputs.frames" 2> /dev/null
+  if ! kill -0 "$saver" 2> /dev/null; then
+    result fail two_outputs "a new output ended the run"
+  elif ! picture_in "$check/two_outputs_1.png" 1440x1080+240+0; then
+    result fail two_outputs "HEADLESS-1 lost the picture"
+  elif [ "$size" != 2560x1440 ] || ! picture_in "$check/two_outputs_2.png" 1920x1440+320+0; then
+    result fail two_outputs "HEADLESS-2 ($size) does not show the picture"
+  elif ! grep -q "^output 2560x1440 pixels, 1280x720 logical" "$count"; then
+    result fail two_outputs "HEADLESS-2 is not drawn at its pixel size: $(tail -n +2 "$count" | tr '\n' ';')"
+  else
+    as_user_wait swaymsg -q output HEADLESS-2 unplug > /dev/null 2>&1
+    sleep 1
+    if kill -0 "$saver" 2> /dev/null; then
+      result ok two_outputs
+    else
+      result fail two_outputs "unplugging an output ended the run"
+    fi
+  fi
+  stop_saver
+}
+
+background() {
+  start_saver background --background
+  sleep 3
+  as_user foot --app-id=foot sleep 30 > /dev/null 2>&1 &
+  local window=$!
+  sleep 2
+  shot background
+  as_user_wait wtype -s 400 -k Escape
+  sleep 1
+  local alive=no
+  kill -0 "$saver" 2> /dev/null && alive=yes
+  stop_saver
+  kill "$window" 2> /dev/null
+  wait "$window" 2> /dev/null
+  if [ $alive = no ]; then
+    result fail background "it ended before SIGTERM"
+  elif [ "$code" != 0 ]; then
+    result fail background "SIGTERM ended it with $code"
+  elif ! picture_in "$check/background.png" 400x1080+1380+0 || ! picture_in "$check/background.png" 300x1080+250+0; then
+    result fail background "the picture is not beside the window"
+  elif picture_in "$check/background.png" 700x500+610+290; then
+    result fail background "the picture is drawn over the window"
+  else
+    result ok background
+  fi
+}
+
+# An output that is off gets no frame callbacks. sway 1.7's headless backend cannot turn one off
+# (the commit fails and dpms stays on), so there the compositor is paused instead, which withholds
+# the callbacks just the same.
+screen_off() {
+  as_user_wait swaymsg -q output HEADLESS-1 dpms off
+  if as_user_wait swaymsg -t get_outputs | grep -q '"dpms": false'; then
+    off_by=dpms
+  else
+    off_by=pause
+    kill -STOP "$sway_pid"
+  fi
+}
+
+screen_on() {
+  if [ "$off_by" = pause ]; then
+    kill -CONT "$sway_pid"
+  fi
+  as_user_wait swaymsg -q output HEADLESS-1 dpms on
+}
+
+output_off() {
+  start_saver output_off /s
+  sleep 4
+  screen_off
+  sleep 1.5
+  local f0 t0 f1 t1 f2
+  f0=$(frames)
+  t0=$(ticks "$saver")
+  sleep 5
+  f1=$(frames)
+  t1=$(ticks "$saver")
+  screen_on
+  sleep 2.5
+  f2=$(frames)
+  stop_saver
+  local cpu
+  cpu=$(awk -v t=$((t1 - t0)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", 100 * t / hz / 5 }')
+  echo "output_off ($off_by): $((f1 - f0)) frames and $cpu% CPU in 5 s off, $((f2 - f1)) frames in 2.5 s on again"
+  if [ $((f1 - f0)) -gt 1 ]; then
+    result fail output_off "$((f1 - f0)) frames drawn while the output was off"
+  elif ! awk -v c="$cpu" 'BEGIN { exit !(c < 2) }'; then
+    result fail output_off "$cpu% CPU while the output was off"
+  elif [ $((f2 - f1)) -lt 3 ]; then
+    result fail output_off "drawing did not resume ($((f2 - f1)) frames)"
+  else
+    result ok output_off
+  fi
+}
+
+sigterm() {
+  start_saver sigterm /s
+  sleep 3
+  local start end
+  start=$(date +%s%N)
+  kill -TERM "$saver"
+  ends_within 3
+  end=$(date +%s%N)
+  local ms=$(((end - start) / 1000000))
+  # The goal is 100 ms; the frame being drawn and the teardown take longer on a loaded machine,
+  # on X11 as much as here, so only a hang fails.
+  echo "sigterm: ended after $ms ms (goal 100 ms)"
+  if [ -n "$saver" ]; then
+    result fail sigterm "still running 3 s after SIGTERM"
+  elif [ "$code" != 0 ]; then
+    result fail sigterm "ended with $code"
+  elif [ $ms -gt 1000 ]; then
+    result fail sigterm "took $ms ms"
+  else
+    result ok sigterm
+  fi
+}
+
+compositor_gone() {
+  start_saver compositor_gone /s
+  sleep 3
+  touch "$runtime/marker"
+  sleep 1
+  kill -KILL "$sway_pid"
+  wait "$sway_pid" 2> /dev/null
+  sway_pid=""
+  if ! ends_within 5; then
+    result fail compositor_gone "still running 5 s after the compositor went"
+    stop_saver
+  elif [ "$code" != 0 ]; then
+    result fail compositor_gone "ended with $code"
+  elif [ ! "$registry" -nt "$runtime/marker" ]; then
+    result fail compositor_gone "the settings were not saved"
+  else
+    result ok compositor_gone
+  fi
+}
+
+start_sway main
+if [ -z "$swaysock" ]; then
+  echo "wayland_check: SKIPPED: sway did not start (see $check/sway-main.log)"
+  exit 0
+fi
+one_output
+two_outputs
+stop_sway
+start_sway background
+background
+output_off
+sigterm
+compositor_gone
+echo "wayland_check: $passed passed, $failed failed"
+[ $failed = 0 ]
