@@ -44,75 +44,18 @@ result() {
   fi
 }
 
-# Everything the user runs lives in one folder it may read: a copy of the saver and its content,
-# the compositor's runtime folder, the registry and the screenshots.
-work=$(mktemp -d /tmp/vesperglen-wayland.XXXXXX)
-chmod 755 "$work"
-mkdir -p "$work/app" "$work/run"
-cp "$build/vesperglen" "$work/app/"
-cp -r "$build/share" "$work/app/"
-user_args=()
-if [ "$(id -u)" = 0 ]; then
-  user=vesperglen-check
-  id "$user" > /dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
-  chown "$user" "$work/run"
-  user_args=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups)
-fi
-chmod 700 "$work/run"
-runtime=$work/run
+. scripts/headless_sway.sh
+sway_setup
+copy_build "$build" app
 registry=$runtime/registry.reg
 count=$runtime/frames
-sway_pid=""
 saver=""
 cleanup() {
   [ -n "$saver" ] && kill -KILL "$saver" 2> /dev/null
-  [ -n "$sway_pid" ] && kill -KILL "$sway_pid" 2> /dev/null
+  sway_cleanup
   wait 2> /dev/null
-  rm -rf "$work"
 }
 trap cleanup EXIT
-
-# as_user COMMAND...: runs it as the ordinary user with the compositor's environment. Started in
-# the background it execs, so that $! is the command's own process.
-as_user() {
-  local session=()
-  [ -n "${wayland_display:-}" ] && session+=(WAYLAND_DISPLAY="$wayland_display")
-  [ -n "${swaysock:-}" ] && session+=(SWAYSOCK="$swaysock")
-  exec "${user_args[@]}" env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" "${session[@]}" "$@"
-}
-# In the foreground, in a subshell of its own.
-as_user_wait() { (as_user "$@"); }
-
-cat > "$work/sway.conf" <<'CONF'
-output HEADLESS-1 mode 1920x1080 position 0 0
-default_border none
-for_window [app_id="foot"] floating enable, resize set 800 600, move position 560 240
-CONF
-
-start_sway() {
-  wayland_display=""
-  swaysock=""
-  rm -f "$runtime"/wayland-* "$runtime"/sway-ipc.*
-  as_user WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
-    sway -c "$work/sway.conf" > "$check/sway-$1.log" 2>&1 &
-  sway_pid=$!
-  local socket=""
-  for _ in $(seq 100); do
-    swaysock=$(ls "$runtime"/sway-ipc.*.sock 2> /dev/null | head -n 1)
-    socket=$(ls "$runtime"/wayland-? 2> /dev/null | head -n 1)
-    [ -n "$swaysock" ] && [ -n "$socket" ] && break
-    sleep 0.05
-  done
-  [ -n "$socket" ] || swaysock=""
-  wayland_display=$(basename "$socket")
-  as_user_wait swaymsg -q output HEADLESS-1 mode 1920x1080 > /dev/null 2>&1
-}
-
-stop_sway() {
-  kill -TERM "$sway_pid" 2> /dev/null
-  wait "$sway_pid" 2> /dev/null
-  sway_pid=""
-}
 
 # start_saver NAME ARGUMENTS...
 start_saver() {
@@ -120,7 +63,7 @@ start_saver() {
   shift
   rm -f "$count"
   as_user SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$registry" VESPERGLEN_FRAME_COUNT="$count" \
-    "$work/app/vesperglen" "$@" > "$check/$name.log" 2>&1 &
+    "$sway_work/app/vesperglen" "$@" > "$check/$name.log" 2>&1 &
   saver=$!
 }
 
@@ -244,26 +187,6 @@ background() {
   fi
 }
 
-# An output that is off gets no frame callbacks. sway 1.7's headless backend cannot turn one off
-# (the commit fails and dpms stays on), so there the compositor is paused instead, which withholds
-# the callbacks just the same.
-screen_off() {
-  as_user_wait swaymsg -q output HEADLESS-1 dpms off
-  if as_user_wait swaymsg -t get_outputs | grep -q '"dpms": false'; then
-    off_by=dpms
-  else
-    off_by=pause
-    kill -STOP "$sway_pid"
-  fi
-}
-
-screen_on() {
-  if [ "$off_by" = pause ]; then
-    kill -CONT "$sway_pid"
-  fi
-  as_user_wait swaymsg -q output HEADLESS-1 dpms on
-}
-
 output_off() {
   start_saver output_off /s
   sleep 4
@@ -336,7 +259,7 @@ compositor_gone() {
   fi
 }
 
-start_sway main
+start_sway "$check/sway-main.log"
 if [ -z "$swaysock" ]; then
   echo "wayland_check: SKIPPED: sway did not start (see $check/sway-main.log)"
   exit 0
@@ -344,7 +267,7 @@ fi
 one_output
 two_outputs
 stop_sway
-start_sway background
+start_sway "$check/sway-background.log"
 background
 output_off
 sigterm

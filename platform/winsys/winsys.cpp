@@ -11,16 +11,13 @@ const WinsysDriver* const kWindowDrivers[] = {&winsysX11HostDriver, &winsysWayla
 
 bool videoStarted = false;
 bool waylandSession = false;  // our own Wayland connection is up
-bool sdlStarted = false;  // SDL video was asked for (at once, or for a window on Wayland)
 int cursorCounter = 0;
 BackBufferPlacement lastPlacement = {};
-
-bool SdlStarted() { return sdlStarted && WinsysSdlReady(); }
 
 // Waits, the pointer and the screen are SDL's once it runs, else the Wayland connection's.
 const WinsysDriver* SessionDriver() {
   Win32InitVideo();
-  if (SdlStarted()) return &winsysSdlDriver;
+  if (WinsysSdlRunning()) return &winsysSdlDriver;
   if (waylandSession) return &winsysWaylandDriver;
   return &winsysHeadlessDriver;
 }
@@ -37,10 +34,7 @@ void Win32InitVideo() {
   videoStarted = true;
   Win32InstallSignalHandlers();
   waylandSession = WaylandConnect();
-  if (!waylandSession) {
-    sdlStarted = true;
-    WinsysSdlReady();
-  }
+  if (!waylandSession) WinsysSdlReady();
 }
 
 bool Win32HasDisplay() {
@@ -53,7 +47,6 @@ void WinsysCreateWindow(Win32Window* window) {
   window->driver = &winsysHeadlessDriver;
   if (!Win32HasDisplay()) return;
   for (const WinsysDriver* driver : kWindowDrivers) {
-    if (driver == &winsysSdlDriver) sdlStarted = true;
     if (driver->Create(window)) {
       window->driver = driver;
       return;
@@ -82,7 +75,7 @@ void Win32PumpEvents() {
   if (!Win32HasDisplay()) return;
   winsysX11HostDriver.PumpEvents();
   if (waylandSession) winsysWaylandDriver.PumpEvents();
-  if (SdlStarted()) winsysSdlDriver.PumpEvents();
+  if (WinsysSdlRunning()) winsysSdlDriver.PumpEvents();
 }
 
 void Win32PresentSurface(Win32Window* topLevel) {

@@ -92,6 +92,8 @@ bool WinsysWindowUnderPointer(Win32Window** topLevel, POINT* surfacePoint);
 // ---- Between the drivers ---------------------------------------------------------------------
 // True when SDL video runs; starts it once when a display is named.
 bool WinsysSdlReady();
+// True when SDL video runs, without starting it.
+bool WinsysSdlRunning();
 // The name of the SDL video driver in use ("x11", "wayland"), or "" without one.
 const char* WinsysSdlVideoDriver();
 // Holds a present that asked for the retrace to the display's refresh rate.

@@ -44,6 +44,7 @@ void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t h
 
 void OutputDone(void* data, wl_output*) {
   auto* output = static_cast<WaylandOutput*>(data);
+  output->surfaceRefused = false;
   if (output->configured) WaylandSurfaceConfigured(output, output->logicalWidth, output->logicalHeight);
 }
 
@@ -173,7 +174,9 @@ void WaylandDispatch(int milliseconds) {
   if (wl_display_dispatch_pending(display) < 0) Broken();
   // New outputs get their surface once they have told their mode.
   for (WaylandOutput& output : wayland.outputs) {
-    if (output.name != 0 && output.surface == nullptr && output.modeWidth > 0) WaylandCreateSurface(&output);
+    if (output.name != 0 && output.surface == nullptr && output.modeWidth > 0 && !output.surfaceRefused) {
+      WaylandCreateSurface(&output);
+    }
   }
 }
 

@@ -44,6 +44,7 @@ struct WaylandOutput {
   int modeWidth, modeHeight;  // the current mode, pixels
   zwlr_output_power_v1* power;  // null where the compositor does not tell
   bool poweredOff;
+  bool surfaceRefused;  // the compositor closed its surface; a new one waits until the output changes
 
   // The surface that shows the picture on this output; null until the saver window exists.
   wl_surface* surface;
@@ -125,6 +126,15 @@ void WaylandForgetPointerOutput(const WaylandOutput* output);
 // Three buffers of `width` x `height` in a new pool, black; false when there is no memory for them.
 bool WaylandCreateBufferSet(ShmBufferSet* set, int width, int height);
 extern const wl_callback_listener waylandFrameListener;
+// The size in pixels that shows a logical size at an output's own resolution: by the fractional
+// scale (scale * 120) where one is told and used, else by the integer scale.
+void WaylandPixelSize(int logicalWidth, int logicalHeight, int scale, int preferredScale120, int* width, int* height);
+// Where a frame's picture goes in an output's own buffer: the part of the frame to take (`from`,
+// inside the frame) and where it lands (`to`, inside the output), fitted with bars or filling it.
+void WaylandPlaceCopy(const Win32Rect& picture, int frameWidth, int frameHeight, int outputWidth, int outputHeight,
+                      bool fill, Win32Rect* from, Win32Rect* to);
+// The virtual key of a Linux input key code, by its place on a US keyboard; 0xFF when unknown.
+WPARAM WaylandVirtualKey(uint32_t code);
 // ---- Frames (wayland_frames.cpp) ----------------------------------------------------------------
 // ShowCursor(FALSE) hides the pointer over the surfaces.
 bool WaylandCursorHidden();

@@ -44,18 +44,8 @@ ShmBuffer* FreeBuffer(ShmBufferSet* set) {
 // The frame's picture scaled into the output's own buffer: fitted with bars, or filling it.
 void CopyScaled(const uint32_t* pixels, int width, int height, int pitchBytes, const Win32Rect& picture,
                 const ShmBuffer& target, int outputWidth, int outputHeight) {
-  Win32Rect in = picture;
-  Win32Rect out = Win32FitInside(outputWidth, outputHeight, picture.width, picture.height);
-  if (Win32FillsScreen()) {
-    // The part of the picture with the output's aspect, centred.
-    Win32Rect crop = Win32FitInside(picture.width, picture.height, outputWidth, outputHeight);
-    in = Win32Rect{picture.x + crop.x, picture.y + crop.y, crop.width, crop.height};
-    out = Win32Rect{0, 0, outputWidth, outputHeight};
-  }
-  in.x = std::max(in.x, 0);
-  in.y = std::max(in.y, 0);
-  in.width = std::min(in.width, width - in.x);
-  in.height = std::min(in.height, height - in.y);
+  Win32Rect in, out;
+  WaylandPlaceCopy(picture, width, height, outputWidth, outputHeight, Win32FillsScreen(), &in, &out);
   if (in.width <= 0 || in.height <= 0 || out.width <= 0 || out.height <= 0) return;
   static PixelLayout plain;
   if (!plain.plain) PixelLayoutFromMasks(0xFF0000, 0xFF00, 0xFF, &plain);
@@ -134,6 +124,9 @@ bool WaylandCreate(Win32Window* window) {
   }
   wayland.window = window;
   wayland.background = Win32CommandLineOptions().background;
+  if (wayland.background && !WaylandHasLayerShell()) {
+    std::fprintf(stderr, "The compositor offers no layer shell: --background has no background layer to draw on.\n");
+  }
   for (WaylandOutput& output : wayland.outputs) {
     if (output.name != 0) WaylandCreateSurface(&output);
   }
@@ -239,6 +232,23 @@ bool WaylandScreenSize(int* width, int* height) {
 void WaylandShowCursor(bool show) { cursorHidden = !show; }
 
 }  // namespace
+
+void WaylandPlaceCopy(const Win32Rect& picture, int frameWidth, int frameHeight, int outputWidth, int outputHeight,
+                      bool fill, Win32Rect* from, Win32Rect* to) {
+  // A filling picture reaches outside its frame; only what the frame holds can be taken.
+  int left = std::max(picture.x, 0), top = std::max(picture.y, 0);
+  int right = std::min(picture.x + picture.width, frameWidth), bottom = std::min(picture.y + picture.height, frameHeight);
+  Win32Rect shown{left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+  if (!fill) {
+    *from = shown;
+    *to = Win32FitInside(outputWidth, outputHeight, shown.width, shown.height);
+    return;
+  }
+  // The centre of what is shown, with the output's aspect, covers the output.
+  Win32Rect crop = Win32FitInside(shown.width, shown.height, outputWidth, outputHeight);
+  *from = Win32Rect{shown.x + crop.x, shown.y + crop.y, crop.width, crop.height};
+  *to = Win32Rect{0, 0, outputWidth, outputHeight};
+}
 
 bool WaylandCursorHidden() { return cursorHidden; }
 

@@ -33,7 +33,9 @@ struct LetterRow {
 };
 const LetterRow kLetterRows[] = {{16, "QWERTYUIOP"}, {30, "ASDFGHJKL"}, {44, "ZXCVBNM"}};
 
-WPARAM VirtualKey(uint32_t code) {
+}  // namespace
+
+WPARAM WaylandVirtualKey(uint32_t code) {
   if (code >= 2 && code <= 10) return WPARAM('1' + (code - 2));
   if (code == 11) return WPARAM('0');
   if (code >= 59 && code <= 68) return WPARAM(VK_F1 + (code - 59));
@@ -47,6 +49,8 @@ WPARAM VirtualKey(uint32_t code) {
   }
   return kUnmappedKey;
 }
+
+namespace {
 
 struct PointerState {
   WaylandOutput* output;  // the output whose surface the pointer is on
@@ -84,7 +88,7 @@ void Key(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) 
   bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
   LPARAM lParam = 1 | (LPARAM(key & 0xFF) << 16);
   if (!down) lParam |= kPreviousDownBit | kReleasedBit;
-  Post(Target(), down ? WM_KEYDOWN : WM_KEYUP, VirtualKey(key), lParam);
+  Post(Target(), down ? WM_KEYDOWN : WM_KEYUP, WaylandVirtualKey(key), lParam);
 }
 
 void Modifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}

@@ -17,18 +17,13 @@ int toplevelWidth[kMaxWaylandOutputs], toplevelHeight[kMaxWaylandOutputs];
 
 int IndexOf(const WaylandOutput* output) { return int(output - wayland.outputs); }
 
-// The size in pixels that shows the output's logical size at its own resolution: the fractional
-// scale where the compositor tells one and the buffer can be mapped (viewporter), else the
-// integer scale of the output.
+// The buffer can be mapped onto the logical size (viewporter) only when a fractional scale is
+// used; an integer scale is told through the buffer scale where there is no viewporter.
 void UpdatePixelSize(WaylandOutput* output) {
   if (output->logicalWidth <= 0 || output->logicalHeight <= 0) return;
-  if (output->viewport != nullptr && output->preferredScale120 > 0) {
-    output->pixelWidth = (output->logicalWidth * output->preferredScale120 + 60) / 120;
-    output->pixelHeight = (output->logicalHeight * output->preferredScale120 + 60) / 120;
-  } else {
-    output->pixelWidth = output->logicalWidth * output->scale;
-    output->pixelHeight = output->logicalHeight * output->scale;
-  }
+  WaylandPixelSize(output->logicalWidth, output->logicalHeight, output->scale,
+                   output->viewport != nullptr ? output->preferredScale120 : 0, &output->pixelWidth,
+                   &output->pixelHeight);
   if (output->viewport != nullptr) {
     wp_viewport_set_destination(output->viewport, output->logicalWidth, output->logicalHeight);
   } else {
@@ -86,6 +81,17 @@ const wl_buffer_listener kBufferListener = {BufferRelease};
 }  // namespace
 
 const wl_callback_listener waylandFrameListener = {FrameDone};
+
+void WaylandPixelSize(int logicalWidth, int logicalHeight, int scale, int preferredScale120, int* width, int* height) {
+  if (preferredScale120 > 0) {
+    *width = (logicalWidth * preferredScale120 + 60) / 120;
+    *height = (logicalHeight * preferredScale120 + 60) / 120;
+    return;
+  }
+  int factor = scale > 0 ? scale : 1;
+  *width = logicalWidth * factor;
+  *height = logicalHeight * factor;
+}
 
 void WaylandCreateSurface(WaylandOutput* output) {
   if (output->surface != nullptr || wayland.window == nullptr || wayland.broken) return;
@@ -146,7 +152,10 @@ void WaylandSurfaceConfigured(WaylandOutput* output, int logicalWidth, int logic
   UpdatePixelSize(output);
 }
 
-void WaylandSurfaceClosed(WaylandOutput* output) { WaylandDestroySurface(output); }
+void WaylandSurfaceClosed(WaylandOutput* output) {
+  WaylandDestroySurface(output);
+  output->surfaceRefused = true;
+}
 
 WaylandOutput* WaylandPrimaryOutput() {
   WaylandOutput* best = nullptr;
