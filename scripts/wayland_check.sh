@@ -105,11 +105,23 @@ picture_in() {
 black_in() { [ "$(convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:maxima]' info:)" = 0 ]; }
 
 frames() { head -n 1 "$count" 2> /dev/null || echo 0; }
+
+# Until the saver has drawn a few frames more than `from` (slow machines load the scenes slowly),
+# 30 s at most.
+drawing() {
+  local from=${1:-0}
+  for _ in $(seq 300); do
+    [ "$(frames)" -gt $((from + 5)) ] && { sleep 0.5; return 0; }
+    kill -0 "$saver" 2> /dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2> /dev/null || echo 0; }
 
 one_output() {
   start_saver one_output /s
-  sleep 4
+  drawing
   shot one_output
   touch "$runtime/marker"
   sleep 1
@@ -131,10 +143,11 @@ one_output() {
 
 two_outputs() {
   start_saver two_outputs /s
-  sleep 3
+  drawing
   as_user_wait swaymsg -q create_output
   as_user_wait swaymsg -q output HEADLESS-2 mode 2560x1440 scale 2 position 1920 0
-  sleep 3
+  drawing "$(frames)"
+  sleep 1
   shot two_outputs_1 HEADLESS-1
   shot two_outputs_2 HEADLESS-2
   local size
@@ -162,7 +175,7 @@ two_outputs() {
 
 background() {
   start_saver background --background
-  sleep 3
+  drawing
   as_user foot --app-id=foot sleep 30 > /dev/null 2>&1 &
   local window=$!
   sleep 2
@@ -189,7 +202,7 @@ background() {
 
 output_off() {
   start_saver output_off /s
-  sleep 4
+  drawing
   screen_off
   sleep 1.5
   local f0 t0 f1 t1 f2
@@ -218,7 +231,7 @@ output_off() {
 
 sigterm() {
   start_saver sigterm /s
-  sleep 3
+  drawing
   local start end
   start=$(date +%s%N)
   kill -TERM "$saver"
@@ -241,7 +254,7 @@ sigterm() {
 
 compositor_gone() {
   start_saver compositor_gone /s
-  sleep 3
+  drawing
   touch "$runtime/marker"
   sleep 1
   kill -KILL "$sway_pid"
