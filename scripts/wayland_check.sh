@@ -5,7 +5,8 @@
 #                    with 0 and the settings are saved
 #   two_outputs      an output added while it runs (swaymsg create_output), 2560x1440 at scale 2:
 #                    both show the picture, the scaled one from buffers of its pixel size (not
-#                    magnified from its logical size); unplugging it does not end the run
+#                    magnified from its logical size). sway 1.7 can neither remove nor disable a
+#                    headless output, so outputs going away are not checked here.
 #   background       --background beneath a window (foot): the picture around the window; a key
 #                    does not end it, SIGTERM does
 #   output_off       the output off (dpms off, or the compositor paused where sway cannot turn a
@@ -162,13 +163,7 @@ two_outputs() {
   elif ! grep -q "^output 2560x1440 pixels, 1280x720 logical" "$count"; then
     result fail two_outputs "HEADLESS-2 is not drawn at its pixel size: $(tail -n +2 "$count" | tr '\n' ';')"
   else
-    as_user_wait swaymsg -q output HEADLESS-2 unplug > /dev/null 2>&1
-    sleep 1
-    if kill -0 "$saver" 2> /dev/null; then
-      result ok two_outputs
-    else
-      result fail two_outputs "unplugging an output ended the run"
-    fi
+    result ok two_outputs
   fi
   stop_saver
 }
