@@ -5,8 +5,10 @@
 #                    with 0 and the settings are saved
 #   two_outputs      an output added while it runs (swaymsg create_output), 2560x1440 at scale 2:
 #                    both show the picture, the scaled one from buffers of its pixel size (not
-#                    magnified from its logical size). sway 1.7 can neither remove nor disable a
-#                    headless output, so outputs going away are not checked here.
+#                    magnified from its logical size)
+#   outputs_come_and_go  on a sway nested in the headless one, whose outputs are windows there:
+#                    an output that goes (its window closed) and one that comes (create_output)
+#                    do not end the run, and both outputs show the picture
 #   background       --background beneath a window (foot): the picture around the window; a key
 #                    does not end it, SIGTERM does
 #   output_off       the output off (dpms off, or the compositor paused where sway cannot turn a
@@ -105,7 +107,11 @@ picture_in() {
 
 black_in() { [ "$(convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:maxima]' info:)" = 0 ]; }
 
-frames() { head -n 1 "$count" 2> /dev/null || echo 0; }
+frames() {
+  local n
+  n=$(head -n 1 "$count" 2> /dev/null)
+  echo "${n:-0}"
+}
 
 # Until the saver has drawn a few frames more than `from` (slow machines load the scenes slowly),
 # 30 s at most.
@@ -166,6 +172,58 @@ two_outputs() {
     result ok two_outputs
   fi
   stop_saver
+}
+
+# Outputs that go: a sway nested in the headless one (its outputs are windows there) loses one
+# when its window is closed, and gains one by create_output. The saver goes on, on every output.
+outputs_come_and_go() {
+  local outer_display=$wayland_display outer_sock=$swaysock
+  printf 'default_border none\n' > "$sway_work/inner.conf"
+  swaysock=""
+  as_user WLR_BACKENDS=wayland WLR_RENDERER=pixman WLR_WL_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1 \
+    SWAYSOCK="$runtime/inner.sock" sway -c "$sway_work/inner.conf" > "$check/sway-nested.log" 2>&1 &
+  local inner=$! inner_display=""
+  for _ in $(seq 100); do
+    inner_display=$(ls "$runtime" | grep -E '^wayland-[0-9]$' | grep -vx "$outer_display" | head -n 1)
+    [ -n "$inner_display" ] && [ -S "$runtime/inner.sock" ] && break
+    sleep 0.05
+  done
+  wayland_display=$inner_display
+  start_saver outputs_come_and_go /s
+  drawing
+  local before after gone
+  before=$(grep -c '^output' "$count")
+  wayland_display=$outer_display
+  swaysock=$outer_sock
+  as_user_wait swaymsg -q '[title="wlroots - WL-2"] kill'
+  sleep 1
+  gone=$(grep -c '^output' "$count")
+  drawing "$(frames)"
+  wayland_display=$inner_display
+  swaysock=$runtime/inner.sock
+  as_user_wait swaymsg -q create_output
+  sleep 1
+  drawing "$(frames)"
+  after=$(grep -c '^output' "$count")
+  wayland_display=$outer_display
+  swaysock=$outer_sock
+  shot outputs_come_and_go
+  local alive=no
+  kill -0 "$saver" 2> /dev/null && alive=yes
+  stop_saver
+  kill -TERM "$inner" 2> /dev/null
+  wait "$inner" 2> /dev/null
+  echo "outputs_come_and_go: $before outputs, $gone after one went, $after after one came"
+  if [ $alive = no ]; then
+    result fail outputs_come_and_go "an output going or coming ended the run"
+  elif [ "$before" != 2 ] || [ "$gone" != 1 ] || [ "$after" != 2 ]; then
+    result fail outputs_come_and_go "outputs drawn: $before, then $gone, then $after (not 2, 1, 2)"
+  elif ! picture_in "$check/outputs_come_and_go.png" 600x500+180+290 ||
+    ! picture_in "$check/outputs_come_and_go.png" 600x500+1140+290; then
+    result fail outputs_come_and_go "the two outputs do not both show the picture"
+  else
+    result ok outputs_come_and_go
+  fi
 }
 
 background() {
@@ -275,7 +333,8 @@ fi
 one_output
 two_outputs
 stop_sway
-start_sway "$check/sway-background.log"
+start_sway "$check/sway-second.log"
+outputs_come_and_go
 background
 output_off
 sigterm
