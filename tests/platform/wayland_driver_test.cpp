@@ -1,7 +1,9 @@
-// The Wayland driver's arithmetic, which needs no compositor: buffer sizes at an output's scale,
-// where a frame's picture lands in an output of another size, and which key is which. The driver
-// against a compositor is checked by scripts/wayland_check.sh.
+// The Wayland driver where no compositor is needed: buffer sizes at an output's scale, where a
+// frame's picture lands in an output of another size, which key is which, and a connection that
+// dies. The driver against a compositor is checked by scripts/wayland_check.sh.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -91,4 +93,38 @@ TEST(WaylandDriver, BackgroundIsAnOptionOfOurs) {
   EXPECT_EQ(o.error, nullptr);
   EXPECT_TRUE(Parse({"-background", "--fill"}).background);
   EXPECT_FALSE(Parse({"/s"}).background);
+}
+
+// The compositor going away closes the saver window through the queue, so the run ends as when it
+// is closed (exit 0, settings saved); the dead connection is not polled again.
+TEST(WaylandDriver, TheCompositorGoingAwayClosesTheSaverWindow) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.lpszClassName = "TestWaylandSaver";
+  RegisterClassA(&windowClass);
+  HWND window = CreateWindowExA(WS_EX_TOPMOST, "TestWaylandSaver", "saver", WS_POPUP, 0, 0, 100, 80, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  WaylandState before = wayland;
+  wayland.connected = true;
+  wayland.display = wl_display_connect_to_fd(ends[0]);
+  ASSERT_NE(wayland.display, nullptr);
+  wayland.window = Win32FindWindow(window);
+  close(ends[1]);
+
+  WaylandDispatch(100);
+  EXPECT_TRUE(wayland.broken);
+  int closes = 0;
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) closes += msg.hwnd == window && msg.message == WM_CLOSE;
+  EXPECT_EQ(closes, 1);
+  WaylandDispatch(0);
+  EXPECT_FALSE(PeekMessageA(&msg, window, 0, 0, PM_REMOVE));
+
+  wl_display_disconnect(wayland.display);
+  wayland = before;
+  DestroyWindow(window);
+  UnregisterClassA("TestWaylandSaver", nullptr);
 }
