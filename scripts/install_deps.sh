@@ -7,8 +7,9 @@ packages="build-essential cmake pkg-config libsdl2-dev libjpeg-dev libstb-dev li
   libgtest-dev fonts-dejavu-core locales"
 packages="$packages libmpg123-dev"
 packages="$packages libwayland-dev wayland-protocols"
-# A headless compositor, screenshots, key presses and a window for scripts/wayland_check.sh.
-wayland_check="sway grim wtype foot imagemagick"
+# Headless compositors (with and without layer shell), screenshots, key presses and a window for
+# scripts/wayland_check.sh.
+wayland_check="sway weston grim wtype foot imagemagick"
 case "$mode" in
   run) packages="$packages imagemagick" ;;
   test) ;;

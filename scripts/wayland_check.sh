@@ -14,6 +14,8 @@
 #   output_off       the output off (dpms off, or the compositor paused where sway cannot turn a
 #                    headless output off): no frames drawn and the saver's CPU near zero; on again:
 #                    drawing resumes
+#   no_layer_shell   on weston (no layer shell): /s as a full-screen window; --background says it
+#                    has no background layer and ends cleanly on SIGTERM
 #   sigterm          SIGTERM: exit 0, the time taken printed (goal 100 ms; over 1 s fails)
 #   compositor_gone  sway killed: exit 0, the settings saved
 # Pictures and logs go to build/wayland-check. Without sway, grim, wtype or foot (and no way to
@@ -282,6 +284,51 @@ output_off() {
   fi
 }
 
+# A compositor without layer shell (weston's headless backend): /s is a full-screen window on the
+# output, and --background, having no background layer, says so and still ends cleanly.
+no_layer_shell() {
+  if ! command -v weston > /dev/null; then
+    echo "no_layer_shell: SKIPPED: weston is missing"
+    return
+  fi
+  local outer_display=$wayland_display outer_sock=$swaysock
+  swaysock=""
+  wayland_display=""
+  as_user weston --backend=headless-backend.so --width=1280 --height=720 --socket=vesperglen-weston \
+    --idle-time=0 > "$check/weston.log" 2>&1 &
+  local weston=$!
+  for _ in $(seq 100); do
+    [ -S "$runtime/vesperglen-weston" ] && break
+    sleep 0.05
+  done
+  wayland_display=vesperglen-weston
+  start_saver no_layer_shell /s
+  drawing
+  local sized=no
+  grep -q "^output 1280x720 pixels" "$count" && sized=yes
+  stop_saver
+  local toplevel=$code
+  start_saver no_layer_shell_background --background
+  sleep 3
+  stop_saver
+  local background=$code
+  kill -TERM "$weston" 2> /dev/null
+  wait "$weston" 2> /dev/null
+  wayland_display=$outer_display
+  swaysock=$outer_sock
+  if [ $sized = no ]; then
+    result fail no_layer_shell "no frames of the output's size: $(tr '\n' ';' < "$count" 2> /dev/null)"
+  elif [ "$toplevel" != 0 ]; then
+    result fail no_layer_shell "/s ended with $toplevel"
+  elif [ "$background" != 0 ]; then
+    result fail no_layer_shell "--background ended with $background"
+  elif ! grep -q "no layer shell" "$check/no_layer_shell_background.log"; then
+    result fail no_layer_shell "--background did not say that it has nothing to draw on"
+  else
+    result ok no_layer_shell
+  fi
+}
+
 sigterm() {
   start_saver sigterm /s
   drawing
@@ -337,6 +384,7 @@ start_sway "$check/sway-second.log"
 outputs_come_and_go
 background
 output_off
+no_layer_shell
 sigterm
 compositor_gone
 echo "wayland_check: $passed passed, $failed failed"

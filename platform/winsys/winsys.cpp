@@ -7,7 +7,9 @@
 namespace {
 
 // Tried in this order for a new top-level window; the first that gives it a window keeps it.
-const WinsysDriver* const kWindowDrivers[] = {&winsysX11HostDriver, &winsysWaylandDriver, &winsysSdlDriver};
+// Wayland comes first: connected, it takes the saver window before the X11 host would look for a
+// root window to draw a background into (and start SDL on the compositor to find one).
+const WinsysDriver* const kWindowDrivers[] = {&winsysWaylandDriver, &winsysX11HostDriver, &winsysSdlDriver};
 
 bool videoStarted = false;
 bool waylandSession = false;  // our own Wayland connection is up
