@@ -1,6 +1,6 @@
 // Whether an output is powered (zwlr_output_power_manager_v1). A compositor may go on calling back
-// for frames on an output whose screen is off (sway does, a few times a second); the saver draws
-// nothing for such an output until it is on again. Only listened to: the saver never sets a mode.
+// for frames on an output whose screen is off; the saver draws nothing for such an output until it
+// is on again. Only listened to: the saver never sets a mode.
 #include <algorithm>
 #include <cstring>
 
