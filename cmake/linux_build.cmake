@@ -34,6 +34,7 @@ file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/audio/vorbisfile/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/record/*.cpp)
 list(FILTER VG_PLATFORM_SOURCES EXCLUDE REGEX ".*/main_linux\\.cpp$")
+include(${CMAKE_SOURCE_DIR}/cmake/wayland.cmake)
 
 add_library(vg_platform STATIC ${VG_PLATFORM_SOURCES})
 target_include_directories(vg_platform PUBLIC ${VG_PLATFORM_INCLUDES} ${CMAKE_SOURCE_DIR})
@@ -50,7 +51,7 @@ target_link_libraries(vg_system PUBLIC vg_platform)
 # The system and platform libraries call each other (WinMain and the window procedures are
 # system code, called from the platform's main and message dispatch).
 add_library(vg_all INTERFACE)
-target_link_libraries(vg_all INTERFACE -Wl,--start-group vg_system vg_platform -Wl,--end-group
+target_link_libraries(vg_all INTERFACE -Wl,--start-group vg_system vg_platform vg_wayland -Wl,--end-group
   PkgConfig::SDL2 PkgConfig::JPEG Threads::Threads m)
 if(OPENMPT_FOUND)
   target_link_libraries(vg_all INTERFACE PkgConfig::OPENMPT)

@@ -69,6 +69,8 @@ Win32Options Win32ParseOptions(int argc, const char* const* argv) {
       o.windowId = a + 12;
     } else if (Is(a, "root")) {
       o.root = true;
+    } else if (Is(a, "background")) {
+      o.background = true;
     } else if (Is(a, "fill") || Is(a, "fit")) {
       o.fillGiven = true;
       o.fill = Is(a, "fill");
@@ -100,12 +102,15 @@ const char* Win32OptionsHelp() {
   return "Usage: vesperglen [options] [/s | /p WINDOW | /c]\n"
          "A landscape screen saver. Without a switch it opens its settings dialog.\n"
          "\n"
-         "  /s                 run full screen (the saver proper)\n"
+         "  /s                 run full screen (the saver proper); on Wayland on every output\n"
          "  /p WINDOW          draw the preview into X window WINDOW\n"
          "  /c                 open the settings dialog\n"
          "  -window-id ID      draw into X window ID (decimal or 0x hex), as XScreenSaver asks;\n"
          "                     XSCREENSAVER_WINDOW does the same\n"
          "  -root              draw into the root window\n"
+         "  --background       be the desktop background until SIGTERM: on Wayland the background\n"
+         "                     layer of every output (input passes to the windows above), on X11\n"
+         "                     the root window\n"
          "  --fill             fill the screen, cropping the picture (wide screens lose top and bottom)\n"
          "  --fit              show the whole picture with black bars (the default)\n"
          "  --fps              show the frame rate\n"

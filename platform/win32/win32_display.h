@@ -30,5 +30,8 @@ bool Win32FramePlacement(HWND window, int logicalWidth, int logicalHeight, BackB
 // copies nothing. Null where presenting needs a copy or a conversion anyway: no X window, no
 // MIT-SHM, or a visual whose pixels are not the frame's own.
 uint32_t* Win32AllocateSharedFrame(HWND window, int width, int height);
-// Gives back what Win32AllocateSharedFrame returned.
+// After `shown` (shared frame memory) was presented: the memory to draw the next frame into. The
+// server may still read the shown one, so this can be other memory of the same size.
+uint32_t* Win32NextSharedFrame(HWND window, uint32_t* shown);
+// Gives back what Win32AllocateSharedFrame or Win32NextSharedFrame returned.
 void Win32FreeSharedFrame(uint32_t* pixels);

@@ -613,6 +613,7 @@ HRESULT SoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, c
                          int(backBuffer->width));
     Win32ShowFrame(window, backBuffer->Pixels(), int(backBuffer->width), int(backBuffer->height),
                    int(backBuffer->width) * 4, waitForRetrace);
+    if (backBuffer->shared) backBuffer->shared = Win32NextSharedFrame(window, backBuffer->shared);
   }
   FollowWindowSize();
   ++presentCount;

@@ -227,6 +227,8 @@ bool WinsysSdlReady() {
   return videoState == VideoState::Ready;
 }
 
+bool WinsysSdlRunning() { return videoState == VideoState::Ready; }
+
 const char* WinsysSdlVideoDriver() {
   const char* name = WinsysSdlReady() ? SDL_GetCurrentVideoDriver() : nullptr;
   return name != nullptr ? name : "";
@@ -313,9 +315,11 @@ const WinsysDriver winsysSdlDriver = {
     SdlOutputSize,
     nullptr,
     nullptr,
+    nullptr,
     WinsysSdlPumpEvents,
     SdlWaitForEvents,
     SdlPointerWindow,
     SdlScreenSize,
     SdlShowCursor,
+    false,
 };

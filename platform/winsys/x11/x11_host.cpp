@@ -418,7 +418,7 @@ unsigned long Win32SaverHostWindowId() {
   // The daemon's window stands in for the root window (it covers it), as for every hack.
   unsigned long id = ParseWindowId(options.windowId);
   if (id == 0) id = ParseWindowId(std::getenv("XSCREENSAVER_WINDOW"));
-  if (id == 0 && options.root) id = RootWindowId();
+  if (id == 0 && (options.root || options.background)) id = RootWindowId();
   return id;
 }
 
@@ -543,11 +543,13 @@ const WinsysDriver winsysX11HostDriver = {
     X11OutputSize,
     X11AllocateWindowFrame,
     X11FreeSharedFrame,
+    nullptr,
     X11PumpEvents,
     nullptr,
     nullptr,
     nullptr,
     nullptr,
+    false,
 };
 
 bool WinsysForeignWindowSize(unsigned long id, int* width, int* height) { return X11WindowSize(id, width, height); }
