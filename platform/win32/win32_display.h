@@ -32,3 +32,16 @@ bool Win32FramePlacement(HWND window, int logicalWidth, int logicalHeight, BackB
 uint32_t* Win32AllocateSharedFrame(HWND window, int width, int height);
 // Gives back what Win32AllocateSharedFrame returned.
 void Win32FreeSharedFrame(uint32_t* pixels);
+
+// The native window a GPU device draws into itself: an X11 window (an SDL window's on X11, or an
+// existing X11 window) with its connection and visual.
+struct Win32NativeWindow {
+  void* x11Display;
+  unsigned long x11Window;
+  unsigned long x11Visual;
+};
+// False where the window has no native window a device can draw into (headless, not yet shown,
+// or a window system other than X11): such a device hands its frames to Win32ShowFrame instead.
+bool Win32FindNativeWindow(HWND window, Win32NativeWindow* native);
+// A device showed a frame in `window` by itself (its own swap), as Win32ShowFrame would have.
+void Win32NoteDeviceFrame(HWND window, bool waitForRetrace);
