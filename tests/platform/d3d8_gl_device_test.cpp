@@ -34,8 +34,9 @@ struct MeshVertex {
 constexpr DWORD kMeshFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 // Colour channels of 8-bit targets may differ by rounding: OpenGL blends and combines the stage
-// in floating point, the software device in 8-bit steps, each rounded.
-constexpr int kTolerance = 3;
+// in floating point, the software device in 8-bit steps, each rounded; both weigh bilinear
+// samples in 256ths, one truncating and the other rounding, between texels up to 255 apart.
+constexpr int kTolerance = 4;
 // A 16-bit target keeps 5 or 6 bits: OpenGL rounds to the nearest step, the software device
 // drops the low bits, so a channel may land one step (8 of 255) apart, plus the rounding above.
 constexpr int kSixteenBitTolerance = 8 + kTolerance;
@@ -171,8 +172,13 @@ uint32_t Checker(int level, int x, int y) {
   return a << 24 | r << 16 | g << 8 | b;
 }
 
+// A sample exactly on a texel's edge may take either texel on either device (the software device's
+// coordinates are exact only at some pixels): texture coordinates stay clear of such ties.
+constexpr float kOffTexelEdges = 1.0f / 777.0f;
+
 void Rect(IDirect3DDevice8* d, float x0, float y0, float x1, float y1, D3DCOLOR color, float u0 = 0, float v0 = 0,
           float u1 = 1, float v1 = 1, float z = 0.5f) {
+  u0 += kOffTexelEdges, u1 += kOffTexelEdges, v0 += kOffTexelEdges, v1 += kOffTexelEdges;
   ScreenVertex v[4] = {{x0, y0, z, 1, color, u0, v0},
                        {x1, y0, z, 1, color, u1, v0},
                        {x0, y1, z, 1, color, u0, v1},

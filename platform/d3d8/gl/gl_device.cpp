@@ -31,6 +31,7 @@ struct StateBlock {
   int32_t alphaTest[4];
   int32_t vertexStage[4];
   int32_t lightSources[4];
+  float sampling[4];
 };
 
 // Streamed vertices and indices of drawing from memory go round these rings.
@@ -624,7 +625,7 @@ void GlDevice::CreateBackBuffer() {
                            height));
     GL(FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer));
   }
-  GL(Viewport(0, 0, width, height));
+  GL(Viewport(-width, -height, 3 * width, 3 * height));  // see FromWindow in the shaders
   SetScissor(0, 0, width, height);
   GL(ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
   GL(ClearColor(0.0f, 0.0f, 0.0f, 1.0f));
@@ -905,6 +906,7 @@ void GlDevice::ApplyState() {
   b.lightSources[0] = source(D3DRS_AMBIENTMATERIALSOURCE);
   b.lightSources[1] = source(D3DRS_DIFFUSEMATERIALSOURCE);
   b.lightSources[2] = source(D3DRS_EMISSIVEMATERIALSOURCE);
+  b.sampling[0] = BitsFloat(stage[D3DTSS_MIPMAPLODBIAS]);
   if (!blockKnown || std::memcmp(&b, &block, sizeof b) != 0) {
     block = b;
     blockKnown = true;

@@ -25,6 +25,7 @@ layout(std140) uniform State {
   ivec4 alphaTest;      // comparison (always when off), reference
   ivec4 vertexStage;    // pre-transformed, texture transform, lighting
   ivec4 lightSources;   // ambient, diffuse, emissive: 0 material, 1 diffuse colour, 2 specular colour
+  vec4 sampling;        // mip level bias
 };
 )";
 
@@ -38,12 +39,13 @@ flat out vec4 flatColor;
 out vec2 coord;
 
 // Direct3D puts pixel centres on whole coordinates and snaps corners to sixteenths of a pixel;
-// OpenGL's centres lie half a pixel further. A corner moved by half a pixel, less 1/128, lands
-// on OpenGL's grid where no centre lies on an edge, and the centres it covers are those of
-// Direct3D's top-left rule.
+// OpenGL's centres lie half a pixel further, and its rule for centres on an edge is Direct3D's
+// top-left rule in this orientation (the target's row 0 is the top). OpenGL's viewport reaches a
+// target's size beyond each side, so that triangles reaching off the target are not cut into new
+// corners that would move their edges (the software device clips only far beyond).
 vec4 FromWindow(vec2 window, float depth, float w) {
-  window = floor(window * 16.0 + 0.5) / 16.0 + (0.5 - 1.0 / 128.0);
-  vec2 ndc = window / target.xy * 2.0 - 1.0;
+  window = floor(window * 16.0 + 0.5) / 16.0 + 0.5;
+  vec2 ndc = (window + target.xy) / (3.0 * target.xy) * 2.0 - 1.0;
   return vec4(ndc * w, depth * w, w);
 }
 
@@ -139,7 +141,15 @@ void main() {
   vec4 result = d;
   // Without a texture, or with colour disabled, the stage yields the diffuse colour.
   if (colorStage.w != 0 && colorStage.x != 1) {
-    vec4 t = texture(stageTexture, coord);
+    // The level of detail from the texel footprint, exactly, as the software device works it
+    // out (drivers may approximate it). A sample exactly on a texel's edge takes the texel beyond
+    // it, as the software device's floor of the exact coordinate does; interpolation in floating
+    // point may fall just short.
+    vec2 size = vec2(textureSize(stageTexture, 0));
+    vec2 texels = coord * size;
+    float footprint = max(length(dFdx(texels)), length(dFdy(texels)));
+    float lod = (footprint > 0.0 ? log2(footprint) : -100.0) + sampling.x;
+    vec4 t = textureLod(stageTexture, coord + 1.0 / (512.0 * size), lod);
     result.rgb = Operation(colorStage.x, Argument(colorStage.y, d, t), Argument(colorStage.z, d, t), d.a, t.a,
                            factor.a).rgb;
     if (alphaStage.x != 1) {
