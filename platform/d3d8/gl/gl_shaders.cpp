@@ -136,8 +136,12 @@ bool Passes(int func, int value, int reference) {
   return true;
 }
 
+// The software device works in 8-bit channels, rounding the interpolated colour, the sample and
+// the stage's result; so does this, or layers blended over each other drift apart by a step.
+vec4 Quantised(vec4 c) { return floor(c * 255.0 + 0.5) / 255.0; }
+
 void main() {
-  vec4 d = alphaStage.w != 0 ? flatColor : color;
+  vec4 d = Quantised(alphaStage.w != 0 ? flatColor : color);
   vec4 result = d;
   // Without a texture, or with colour disabled, the stage yields the diffuse colour.
   if (colorStage.w != 0 && colorStage.x != 1) {
@@ -149,7 +153,7 @@ void main() {
     vec2 texels = coord * size;
     float footprint = max(length(dFdx(texels)), length(dFdy(texels)));
     float lod = (footprint > 0.0 ? log2(footprint) : -100.0) + sampling.x;
-    vec4 t = textureLod(stageTexture, coord + 1.0 / (512.0 * size), lod);
+    vec4 t = Quantised(textureLod(stageTexture, coord + 1.0 / (512.0 * size), lod));
     result.rgb = Operation(colorStage.x, Argument(colorStage.y, d, t), Argument(colorStage.z, d, t), d.a, t.a,
                            factor.a).rgb;
     if (alphaStage.x != 1) {
@@ -157,6 +161,7 @@ void main() {
                            d.a, t.a, factor.a).a;
     }
   }
+  result = Quantised(result);
   if (!Passes(alphaTest.x, int(result.a * 255.0 + 0.5), alphaTest.y)) discard;
   fragment = result;
 }
