@@ -52,6 +52,9 @@ struct WinsysDriver {
   // The screen's size in pixels; false when not known.
   bool (*ScreenSize)(int* width, int* height);
   void (*ShowCursor)(bool show);
+
+  // The native window a GPU device may draw into itself; false (or null) where there is none.
+  bool (*NativeWindow)(Win32Window* window, Win32NativeWindow* native);
 };
 
 extern const WinsysDriver winsysSdlDriver;
@@ -88,6 +91,8 @@ void WinsysPaceToRefreshRate();
 unsigned long Win32SaverHostWindowId();
 // The X11 connection's file descriptor, or -1 when there is none, so a wait can include it.
 int Win32X11ConnectionFd();
+// The visual of X11 window `id`, which an OpenGL surface on it must match; 0 when not known.
+unsigned long WinsysX11WindowVisual(unsigned long id);
 
 // ---- Placing pictures -------------------------------------------------------------------------
 struct Win32Rect {

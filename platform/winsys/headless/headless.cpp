@@ -51,4 +51,5 @@ const WinsysDriver winsysHeadlessDriver = {
     HeadlessPointerWindow,
     HeadlessScreenSize,
     HeadlessShowCursor,
+    nullptr,
 };
