@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// 200 ms a frame brings the first change (after 30 s) at frame 150; it lasts 6 s, 30 frames.
-constexpr int kFrames = 190;
-constexpr int kCaptureEvery = 10;
+// 400 ms a frame brings the first change (after 30 s) at frame 75; it lasts 6 s, 15 frames.
+constexpr int kFrames = 95;
+constexpr int kCaptureEvery = 5;
 constexpr double kMostMeanDifference = 1.0;
 
 struct Run {
@@ -39,7 +39,7 @@ Run Record(const fs::path& content, const fs::path& out, const char* deviceName,
   std::string command = "cd \"" + out.string() + "\" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" +
                         " VESPERGLEN_MACHINE_REGISTRY=\"" + (content / "registry.reg").string() + "\"" +
                         " VESPERGLEN_REGISTRY=\"" + user.string() + "\" VESPERGLEN_DEVICE=" + deviceName +
-                        " VESPERGLEN_FRAME_MS=200 VESPERGLEN_FRAMES=" + std::to_string(kFrames) +
+                        " VESPERGLEN_FRAME_MS=400 VESPERGLEN_FRAMES=" + std::to_string(kFrames) +
                         " VESPERGLEN_CAPTURE=frames VESPERGLEN_CAPTURE_EVERY=" + std::to_string(kCaptureEvery) +
                         (size ? std::string(" VESPERGLEN_SIZE=") + size : std::string()) + " \"" VG_SAVER_PROGRAM
                         "\" -v --scene-time 0 --no-music --no-sounds /s > run.log 2>&1";

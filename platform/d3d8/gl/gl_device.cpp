@@ -1165,6 +1165,11 @@ bool IsGlDevice(IDirect3DDevice8* device) {
 
 GlDeviceCounters GlDeviceCountersOf(IDirect3DDevice8*) { return glCounters; }
 
+void GlDeviceFinish(IDirect3DDevice8* device) {
+  static_cast<GlDevice*>(device)->Flush();
+  GL(Finish());
+}
+
 void GlDeviceLose(IDirect3DDevice8* device, int lostReports) {
   GlDevice* d = static_cast<GlDevice*>(device);
   d->Flush();

@@ -34,5 +34,8 @@ struct GlDeviceCounters {
 };
 GlDeviceCounters GlDeviceCountersOf(IDirect3DDevice8* device);
 
+// Waits until the driver has drawn everything the device was given, for the benchmark.
+void GlDeviceFinish(IDirect3DDevice8* device);
+
 // Simulates a lost device, as SoftwareDeviceLose does for the software device.
 void GlDeviceLose(IDirect3DDevice8* device, int lostReports);
