@@ -4,6 +4,8 @@
 #pragma once
 #include <d3d8.h>
 
+#include <cstdint>
+
 #include "platform/win32/win32_display.h"
 
 constexpr int kRenderStateCount = 256;
@@ -50,3 +52,11 @@ int VertexCountFor(D3DPRIMITIVETYPE type, UINT primitives);
 // Which vertex corner n of a triangle list, strip or fan is: odd strip triangles run the other
 // way, so that all keep one winding.
 void TriangleCorners(D3DPRIMITIVETYPE type, UINT primitive, int corners[3]);
+
+// The frame-rate overlay of --fps, in the lower left corner of a frame of `height` rows.
+bool FrameRateOverlayShown();
+// The first row the overlay may touch.
+int FrameRateOverlayTop(int height);
+// Counts the frame and draws the overlay into `pixels`, which hold the frame's rows from
+// `firstRow` (at most FrameRateOverlayTop) to its last, `pitch` pixels apart.
+void DrawFrameRateOverlay(uint32_t* pixels, int width, int height, int pitch, int firstRow);

@@ -457,6 +457,7 @@ struct GlDevice final : IDirect3DDevice8 {
   void Flush();
   void SetScissor(GLint x, GLint y, GLsizei width, GLsizei height);
   void ShowFrame(bool waitForRetrace);
+  void DrawOverlay();
 
   ULONG references = 1;
   IDirect3D8* direct3D;
@@ -507,6 +508,7 @@ struct GlDevice final : IDirect3DDevice8 {
   size_t batchVertexEnd = 0;  // where the batch's vertices end in the stream
   UINT batchStride = 0;
   std::vector<uint32_t> pixelsOfFrame;  // a frame read back to be shown without a GL surface
+  std::vector<uint32_t> overlayRows;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -728,6 +730,7 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, con
 // On its own surface the frame is scaled into the window by the GPU with black bars, and the swap
 // waits for the retrace; without one it is read back and shown as the software device's are.
 void GlDevice::ShowFrame(bool waitForRetrace) {
+  DrawOverlay();
   int surfaceWidth, surfaceHeight;
   if (!GlContextSurfaceSize(context, &surfaceWidth, &surfaceHeight)) {
     if (!Win32HasDisplay()) {
@@ -763,6 +766,19 @@ void GlDevice::ShowFrame(bool waitForRetrace) {
   GL(ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, parameters.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_TRUE : GL_FALSE));
   stateDirty = true;
   Win32NoteDeviceFrame(Window(), waitForRetrace);
+}
+
+// The --fps overlay is drawn by the processor: its rows are read back, drawn on and put back.
+void GlDevice::DrawOverlay() {
+  if (!FrameRateOverlayShown()) return;
+  const int top = FrameRateOverlayTop(placement.height), rows = placement.height - top;
+  overlayRows.resize(size_t(placement.width) * size_t(rows));
+  GL(BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer));
+  GL(ReadPixels(0, top, placement.width, rows, GL_BGRA, GL_UNSIGNED_BYTE, overlayRows.data()));
+  DrawFrameRateOverlay(overlayRows.data(), placement.width, placement.height, placement.width, top);
+  GL(BindTexture(GL_TEXTURE_2D, colorTexture));
+  cache.texture = colorTexture;
+  GL(TexSubImage2D(GL_TEXTURE_2D, 0, 0, top, placement.width, rows, GL_BGRA, GL_UNSIGNED_BYTE, overlayRows.data()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -490,7 +490,7 @@ HRESULT SoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, c
                         (interval == D3DPRESENT_INTERVAL_DEFAULT && !parameters.Windowed);
   if (window) {
     DrawFrameRateOverlay(backBuffer->Pixels(), int(backBuffer->width), int(backBuffer->height),
-                         int(backBuffer->width));
+                         int(backBuffer->width), 0);
     Win32ShowFrame(window, backBuffer->Pixels(), int(backBuffer->width), int(backBuffer->height),
                    int(backBuffer->width) * 4, waitForRetrace);
   }

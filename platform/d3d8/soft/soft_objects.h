@@ -172,5 +172,3 @@ IDirect3DDevice8* DeviceInterface(SoftDevice* device);
 IDirect3DDevice8* CreateSoftDevice(IDirect3D8* direct3D, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                                    const D3DPRESENT_PARAMETERS& parameters);
 
-// With --fps: counts the frame and draws the frame rate into the lower left corner of the picture.
-void DrawFrameRateOverlay(uint32_t* pixels, int width, int height, int pitch);
