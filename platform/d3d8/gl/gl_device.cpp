@@ -32,8 +32,6 @@ struct StateBlock {
   int32_t vertexStage[4];
   int32_t lightSources[4];
   float sampling[4];
-  int32_t textureMode[4];
-  int32_t textureAddress[4];
 };
 
 // Streamed vertices and indices of drawing from memory go round these rings.
@@ -90,7 +88,24 @@ GLenum CompareFunction(DWORD func) {
   }
 }
 
+GLint WrapMode(DWORD mode, bool mirrorClamp) {
+  switch (mode) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_EDGE;  // the software device clamps borders too
+    case D3DTADDRESS_MIRRORONCE: return mirrorClamp ? GL_MIRROR_CLAMP_TO_EDGE : GL_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+  }
+}
+
 bool IsLinear(DWORD filter) { return filter != D3DTEXF_NONE && filter != D3DTEXF_POINT; }
+
+GLint MinFilter(DWORD min, DWORD mip) {
+  const bool linear = IsLinear(min);
+  if (mip == D3DTEXF_NONE) return linear ? GL_LINEAR : GL_NEAREST;
+  if (mip == D3DTEXF_POINT) return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+  return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+}
 
 constexpr int kMaxGlDevices = 8;
 struct GlDeviceTable {
@@ -470,6 +485,7 @@ struct GlDevice final : IDirect3DDevice8 {
   int depthBits = 0;
   GLuint program = 0, vertexArray = 0, stateBuffer = 0, streamVertices = 0, streamIndices = 0;
   size_t vertexHead = 0, indexHead = 0;
+  bool mirrorClamp = false;
   DWORD renderStates[kRenderStateCount];
   DWORD stageStates[kStageCount][kStageStateCount];
   D3DMATRIX world, view, projection, textureMatrices[kStageCount];
@@ -487,7 +503,6 @@ struct GlDevice final : IDirect3DDevice8 {
   int defaultPoolResources = 0;
   std::vector<IUnknown*> managed;  // textures and buffers, whose GPU copies a reset drops
   bool stateDirty = true;
-  DWORD appliedLod = 0;
   StateBlock block{};
   bool blockKnown = false;
   // What the GL context was last given, so that unchanged states cost no calls.
@@ -527,6 +542,10 @@ GlDevice::GlDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWORD b
 bool GlDevice::Start(char* why, size_t whySize) {
   program = GlBuildProgram(why, whySize);
   if (program == 0) return false;
+  GLint major = 0, minor = 0;
+  GL(GetIntegerv(GL_MAJOR_VERSION, &major));
+  GL(GetIntegerv(GL_MINOR_VERSION, &minor));
+  mirrorClamp = major * 10 + minor >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
   GL(GenVertexArrays(1, &vertexArray));
   GL(BindVertexArray(vertexArray));
   GL(GenBuffers(1, &stateBuffer));
@@ -833,6 +852,21 @@ void GlDevice::ApplyTexture(GlTexture* texture) {
   for (const GlSurface* level : texture->levels) current = current && !level->dirty;
   if (!current) texture->Bind();
   cache.texture = texture->name;
+  const DWORD* stage = stageStates[0];
+  DWORD mag = stage[D3DTSS_MAGFILTER];
+  // As the software device: point sampling at a texel a pixel would blow texels up into blocks
+  // on a back buffer larger than the drawing space, so it magnifies smoothly there.
+  if (mag == D3DTEXF_POINT && placement.pictureWidth > int(parameters.BackBufferWidth)) mag = D3DTEXF_LINEAR;
+  const GLint magFilter = IsLinear(mag) ? GL_LINEAR : GL_NEAREST;
+  const GLint minFilter = MinFilter(stage[D3DTSS_MINFILTER], stage[D3DTSS_MIPFILTER]);
+  const GLint wrapS = WrapMode(stage[D3DTSS_ADDRESSU], mirrorClamp), wrapT = WrapMode(stage[D3DTSS_ADDRESSV], mirrorClamp);
+  const GLint base = GLint(std::min<DWORD>(std::max(stage[D3DTSS_MAXMIPLEVEL], texture->lod),
+                                           DWORD(texture->levels.size() - 1)));
+  if (texture->magFilter != magFilter) GL(TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, texture->magFilter = magFilter));
+  if (texture->minFilter != minFilter) GL(TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, texture->minFilter = minFilter));
+  if (texture->wrapS != wrapS) GL(TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, texture->wrapS = wrapS));
+  if (texture->wrapT != wrapT) GL(TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, texture->wrapT = wrapT));
+  if (texture->baseLevel != base) GL(TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, texture->baseLevel = base));
 }
 
 void GlDevice::ApplyState() {
@@ -840,8 +874,7 @@ void GlDevice::ApplyState() {
   // Texture contents may change without a state change (a level unlocked), so binding is
   // checked at every flush; it costs nothing when nothing is dirty.
   if (texture) ApplyTexture(texture);
-  if (!stateDirty && (!texture || texture->lod == appliedLod)) return;
-  appliedLod = texture ? texture->lod : 0;
+  if (!stateDirty) return;
   stateDirty = false;
   const DWORD* rs = renderStates;
   const DWORD* stage = stageStates[0];
@@ -890,18 +923,6 @@ void GlDevice::ApplyState() {
   b.lightSources[1] = source(D3DRS_DIFFUSEMATERIALSOURCE);
   b.lightSources[2] = source(D3DRS_EMISSIVEMATERIALSOURCE);
   b.sampling[0] = BitsFloat(stage[D3DTSS_MIPMAPLODBIAS]);
-  DWORD mag = stage[D3DTSS_MAGFILTER];
-  // As the software device: point sampling at a texel a pixel would blow texels up into blocks
-  // on a back buffer larger than the drawing space, so it magnifies smoothly there.
-  if (mag == D3DTEXF_POINT && placement.pictureWidth > int(parameters.BackBufferWidth)) mag = D3DTEXF_LINEAR;
-  const DWORD mip = stage[D3DTSS_MIPFILTER];
-  b.textureMode[0] = IsLinear(mag);
-  b.textureMode[1] = IsLinear(stage[D3DTSS_MINFILTER]);
-  b.textureMode[2] = mip == D3DTEXF_NONE ? 0 : mip == D3DTEXF_POINT ? 1 : 2;
-  b.textureMode[3] = texture ? int32_t(texture->levels.size()) : 1;
-  b.textureAddress[0] = int32_t(stage[D3DTSS_ADDRESSU]);
-  b.textureAddress[1] = int32_t(stage[D3DTSS_ADDRESSV]);
-  b.textureAddress[2] = int32_t(std::max(stage[D3DTSS_MAXMIPLEVEL], texture ? texture->lod : 0u));
   if (!blockKnown || std::memcmp(&b, &block, sizeof b) != 0) {
     block = b;
     blockKnown = true;

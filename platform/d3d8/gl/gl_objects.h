@@ -90,6 +90,8 @@ struct GlTexture final : IDirect3DTexture8 {
   DWORD lod = 0;
   std::vector<GlSurface*> levels;
   GLuint name = 0;
+  // Sampler state last given to the texture object, so that an unchanged draw sets none.
+  GLint magFilter = 0, minFilter = 0, wrapS = 0, wrapT = 0, baseLevel = 0;
 };
 
 // Vertex and index buffers: bytes in system memory, copied into a GL buffer when first drawn

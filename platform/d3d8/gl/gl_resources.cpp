@@ -140,6 +140,7 @@ GlTexture::~GlTexture() {
 void GlTexture::Evict() {
   if (name != 0) GL(DeleteTextures(1, &name));
   name = 0;
+  magFilter = minFilter = wrapS = wrapT = baseLevel = 0;
   for (GlSurface* level : levels) level->dirty = true;
 }
 
@@ -148,10 +149,7 @@ void GlTexture::Bind() {
   if (created) {
     GL(GenTextures(1, &name));
     GL(BindTexture(GL_TEXTURE_2D, name));
-    // Sampled texel by texel by the shaders, which filter as the software device does.
     GL(TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels.size() - 1)));
-    GL(TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST));
-    GL(TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST));
   } else {
     GL(BindTexture(GL_TEXTURE_2D, name));
   }

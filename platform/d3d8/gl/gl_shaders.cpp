@@ -26,8 +26,6 @@ layout(std140) uniform State {
   ivec4 vertexStage;    // pre-transformed, texture transform, lighting
   ivec4 lightSources;   // ambient, diffuse, emissive: 0 material, 1 diffuse colour, 2 specular colour
   vec4 sampling;        // mip level bias
-  ivec4 textureMode;    // magnifies linearly, minifies linearly, mip filter (0 none, 1 point, 2 linear), levels
-  ivec4 textureAddress; // address mode of u, of v; the largest level used (MAXMIPLEVEL, SetLOD)
 };
 )";
 
@@ -142,64 +140,20 @@ bool Passes(int func, int value, int reference) {
 // the stage's result; so does this, or layers blended over each other drift apart by a step.
 vec4 Quantised(vec4 c) { return floor(c * 255.0 + 0.5) / 255.0; }
 
-// Texture sampling as the software device samples, in its 8-bit steps: the level from the texel
-// footprint, bilinear weights in truncated 256ths, columns blended before rows, two levels
-// blended last. Drivers round and approximate differently, which layers of blended pictures add up.
-int Wrap(float i, float n) { return int(i - n * floor(i / n)); }
-
-int Address(float i, int size, int mode) {
-  float n = float(size);
-  if (mode == 2) {  // mirror
-    int m = Wrap(i, 2.0 * n);
-    return m < size ? m : 2 * size - 1 - m;
-  }
-  if (mode == 3 || mode == 4) return int(clamp(i, 0.0, n - 1.0));  // clamp; border clamps too
-  if (mode == 5) return int(clamp(i < 0.0 ? -i - 1.0 : i, 0.0, n - 1.0));  // mirror once
-  return Wrap(i, n);
-}
-
-vec4 Texel(int level, ivec2 size, float x, float y) {
-  ivec2 at = ivec2(Address(x, size.x, textureAddress.x), Address(y, size.y, textureAddress.y));
-  return floor(texelFetch(stageTexture, at, level) * 255.0 + 0.5);
-}
-
-vec4 Lerp(vec4 a, vec4 b, float weight) { return floor((a * (256.0 - weight) + b * weight) / 256.0); }
-
-vec4 SampleLevel(int level, vec2 uv, bool linear) {
-  ivec2 size = textureSize(stageTexture, level);
-  vec2 position = clamp(uv * vec2(size), -1.0e7, 1.0e7);
-  if (!linear) return Texel(level, size, floor(position.x), floor(position.y));
-  vec2 f = position - 0.5;
-  vec2 b = floor(f);
-  vec2 w = min(floor((f - b) * 256.0), 256.0);
-  vec4 left = Lerp(Texel(level, size, b.x, b.y), Texel(level, size, b.x, b.y + 1.0), w.y);
-  vec4 right = Lerp(Texel(level, size, b.x + 1.0, b.y), Texel(level, size, b.x + 1.0, b.y + 1.0), w.y);
-  return Lerp(left, right, w.x);
-}
-
-vec4 Sample(vec2 uv) {
-  vec2 texels = uv * vec2(textureSize(stageTexture, 0));
-  float footprint = max(length(dFdx(texels)), length(dFdy(texels)));
-  float lod = (footprint > 0.0 ? log2(footprint) : -100.0) + sampling.x;
-  int last = textureMode.w - 1;
-  int base = min(textureAddress.z, last);
-  if (lod <= 0.0 || textureMode.z == 0) return SampleLevel(base, uv, (lod <= 0.0 ? textureMode.x : textureMode.y) != 0);
-  bool linear = textureMode.y != 0;
-  if (textureMode.z == 1) return SampleLevel(min(last, base + int(floor(lod + 0.5))), uv, linear);
-  int whole = int(floor(lod));
-  float fraction = lod - float(whole);
-  int first = min(last, base + whole);
-  vec4 c = SampleLevel(first, uv, linear);
-  if (first < last && fraction > 1.0 / 256.0) c = Lerp(c, SampleLevel(first + 1, uv, linear), floor(fraction * 256.0));
-  return c;
-}
-
 void main() {
   vec4 d = Quantised(alphaStage.w != 0 ? flatColor : color);
   vec4 result = d;
   // Without a texture, or with colour disabled, the stage yields the diffuse colour.
   if (colorStage.w != 0 && colorStage.x != 1) {
-    vec4 t = Sample(coord) / 255.0;
+    // The level of detail from the texel footprint, exactly, as the software device works it
+    // out (drivers may approximate it). A sample exactly on a texel's edge takes the texel beyond
+    // it, as the software device's floor of the exact coordinate does; interpolation in floating
+    // point may fall just short.
+    vec2 size = vec2(textureSize(stageTexture, 0));
+    vec2 texels = coord * size;
+    float footprint = max(length(dFdx(texels)), length(dFdy(texels)));
+    float lod = (footprint > 0.0 ? log2(footprint) : -100.0) + sampling.x;
+    vec4 t = Quantised(textureLod(stageTexture, coord + 1.0 / (512.0 * size), lod));
     result.rgb = Operation(colorStage.x, Argument(colorStage.y, d, t), Argument(colorStage.z, d, t), d.a, t.a,
                            factor.a).rgb;
     if (alphaStage.x != 1) {
