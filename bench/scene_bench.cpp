@@ -294,8 +294,8 @@ int main(int argc, char** argv) {
   prefer32Bit = true;
   if (!InitDevice(nullptr)) return 1;
   if (onGl && std::strcmp(Direct3DDeviceName(device), "gl") != 0) {
-    std::fprintf(stderr, "no OpenGL device here (OpenGL 3.3 through EGL)\n");
-    return 1;
+    std::printf("no OpenGL device here (OpenGL 3.3 through EGL): its figures are left out\n");
+    sizes.clear();
   }
   SeedRandom(1);
   extendedSettings.sceneCount = kMaxScenes;

@@ -50,7 +50,7 @@ struct Picture {
   std::vector<uint32_t> pixels;
 };
 
-IDirect3DDevice8* MakeDevice(IDirect3D8* direct3D, const char* name, UINT width, UINT height, D3DFORMAT format) {
+D3DPRESENT_PARAMETERS Parameters(UINT width, UINT height, D3DFORMAT format) {
   D3DPRESENT_PARAMETERS p{};
   p.BackBufferWidth = width;
   p.BackBufferHeight = height;
@@ -60,6 +60,11 @@ IDirect3DDevice8* MakeDevice(IDirect3D8* direct3D, const char* name, UINT width,
   p.EnableAutoDepthStencil = TRUE;
   p.AutoDepthStencilFormat = D3DFMT_D24S8;
   p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  return p;
+}
+
+IDirect3DDevice8* MakeDevice(IDirect3D8* direct3D, const char* name, UINT width, UINT height, D3DFORMAT format) {
+  D3DPRESENT_PARAMETERS p = Parameters(width, height, format);
   Direct3DForceDevice(name);
   IDirect3DDevice8* device = nullptr;
   direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device);
@@ -215,24 +220,31 @@ class GlDevice : public ::testing::Test {
   void SetUp() override {
     direct3D = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(direct3D, nullptr);
-    IDirect3DDevice8* probe = MakeDevice(direct3D, "gl", 8, 8, D3DFMT_X8R8G8B8);
-    if (probe == nullptr) GTEST_SKIP() << "no OpenGL 3.3 through EGL on this machine (install libegl-mesa0 and libgl1-mesa-dri)";
-    EXPECT_EQ(probe->Release(), 0u);
+    gl = MakeDevice(direct3D, "gl", 8, 8, D3DFMT_X8R8G8B8);
+    if (gl == nullptr) GTEST_SKIP() << "no OpenGL 3.3 through EGL on this machine (install libegl-mesa0 and libgl1-mesa-dri)";
   }
   void TearDown() override {
+    if (gl) {
+      EXPECT_EQ(gl->Release(), 0u);
+    }
     SoftwareDeviceSetBackBufferSize(0, 0);
     if (direct3D) {
       EXPECT_EQ(direct3D->Release(), 0u);
     }
   }
 
-  // Draws `c` with both devices and compares the pictures.
+  // Draws `c` with both devices and compares the pictures. The OpenGL device is reset for each
+  // case (a reset gives a device's default states and a new back buffer), which saves making an
+  // OpenGL context per case.
   void Compare(const Case& c) {
     Picture pictures[2];
-    const char* names[2] = {"software", "gl"};
+    IDirect3DDevice8* soft = MakeDevice(direct3D, "software", c.width, c.height, c.format);
+    ASSERT_NE(soft, nullptr);
+    D3DPRESENT_PARAMETERS p = Parameters(c.width, c.height, c.format);
+    ASSERT_EQ(gl->Reset(&p), D3D_OK) << c.name;
+    IDirect3DDevice8* devices[2] = {soft, gl};
     for (int i = 0; i < 2; ++i) {
-      IDirect3DDevice8* device = MakeDevice(direct3D, names[i], c.width, c.height, c.format);
-      ASSERT_NE(device, nullptr) << names[i];
+      IDirect3DDevice8* device = devices[i];
       Plain(device);
       device->BeginScene();
       c.draw(device);
@@ -241,8 +253,8 @@ class GlDevice : public ::testing::Test {
       device->SetTexture(0, nullptr);
       device->SetStreamSource(0, nullptr, 0);
       device->SetIndices(nullptr, 0);
-      EXPECT_EQ(device->Release(), 0u) << c.name << " " << names[i];
     }
+    EXPECT_EQ(soft->Release(), 0u) << c.name;
     const int tolerance = c.format == D3DFMT_R5G6B5 ? kSixteenBitTolerance : kTolerance;
     ExpectAlike(pictures[0], pictures[1], tolerance, c.name);
   }
@@ -252,6 +264,7 @@ class GlDevice : public ::testing::Test {
   }
 
   IDirect3D8* direct3D = nullptr;
+  IDirect3DDevice8* gl = nullptr;
 };
 
 TEST_F(GlDevice, EdgesFollowTheTopLeftRuleOnTheSoftwareDevicesPixels) {
@@ -564,8 +577,9 @@ TEST_F(GlDevice, AnAskedForSizeMapsOntoALargerBackBufferAlike) {
 }
 
 TEST_F(GlDevice, AResetAndTheTexturesUploadedAgainDrawTheSamePicture) {
-  IDirect3DDevice8* device = MakeDevice(direct3D, "gl", 32, 32, D3DFMT_X8R8G8B8);
-  ASSERT_NE(device, nullptr);
+  IDirect3DDevice8* device = gl;
+  D3DPRESENT_PARAMETERS p = Parameters(32, 32, D3DFMT_X8R8G8B8);
+  ASSERT_EQ(device->Reset(&p), D3D_OK);
   IDirect3DTexture8* texture = MakeTexture(device, 8, 8, 0, D3DFMT_A8R8G8B8, Checker);
   auto draw = [&] {
     Plain(device);
@@ -585,13 +599,6 @@ TEST_F(GlDevice, AResetAndTheTexturesUploadedAgainDrawTheSamePicture) {
   EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
   EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
   EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = p.BackBufferHeight = 32;
-  p.BackBufferFormat = D3DFMT_X8R8G8B8;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = TRUE;
-  p.EnableAutoDepthStencil = TRUE;
-  p.AutoDepthStencilFormat = D3DFMT_D24S8;
   ASSERT_EQ(device->Reset(&p), D3D_OK);
   EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
   const uint64_t uploaded = GlDeviceCountersOf(device).textureBytes;
@@ -599,7 +606,6 @@ TEST_F(GlDevice, AResetAndTheTexturesUploadedAgainDrawTheSamePicture) {
   EXPECT_GT(GlDeviceCountersOf(device).textureBytes, uploaded) << "the reset kept the texture on the GPU";
   EXPECT_EQ(after.pixels, before.pixels);
   texture->Release();
-  EXPECT_EQ(device->Release(), 0u);
 }
 
 }  // namespace

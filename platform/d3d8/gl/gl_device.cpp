@@ -524,6 +524,7 @@ struct GlDevice final : IDirect3DDevice8 {
   UINT batchStride = 0;
   std::vector<uint32_t> pixelsOfFrame;  // a frame read back to be shown without a GL surface
   std::vector<uint32_t> overlayRows;
+  EGLint swapInterval = -1;  // as last given to EGL
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -762,7 +763,6 @@ void GlDevice::ShowFrame(bool waitForRetrace) {
                    waitForRetrace);
     return;
   }
-  static EGLint swapInterval = -1;
   if (swapInterval != EGLint(waitForRetrace)) {
     swapInterval = EGLint(waitForRetrace);
     eglSwapInterval(context.display, swapInterval);
