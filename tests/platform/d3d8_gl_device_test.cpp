@@ -609,3 +609,38 @@ TEST_F(GlDevice, AResetAndTheTexturesUploadedAgainDrawTheSamePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The name of the device CreateDevice makes with VESPERGLEN_DEVICE set to `value` (unset: null).
+std::string DeviceChosenWith(const char* value) {
+  if (value) {
+    setenv("VESPERGLEN_DEVICE", value, 1);
+  } else {
+    unsetenv("VESPERGLEN_DEVICE");
+  }
+  IDirect3D8* direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS p = Parameters(16, 16, D3DFMT_X8R8G8B8);
+  IDirect3DDevice8* device = nullptr;
+  direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device);
+  unsetenv("VESPERGLEN_DEVICE");
+  std::string name = device ? Direct3DDeviceName(device) : "none";
+  if (device) device->Release();
+  direct3D->Release();
+  return name;
+}
+
+TEST(DeviceChoice, TheVariableForcesADeviceAndHeadlessRunsKeepTheSoftwareDevice) {
+  // The tests run headless: without the variable, the reference device draws.
+  EXPECT_EQ(DeviceChosenWith(nullptr), "software");
+  EXPECT_EQ(DeviceChosenWith("software"), "software");
+  EXPECT_EQ(DeviceChosenWith("vulkan"), "software");  // not a device: the choice is automatic
+  IDirect3D8* direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+  IDirect3DDevice8* gl = MakeDevice(direct3D, "gl", 8, 8, D3DFMT_X8R8G8B8);
+  const bool haveGl = gl != nullptr;
+  if (gl) gl->Release();
+  direct3D->Release();
+  EXPECT_EQ(DeviceChosenWith("gl"), haveGl ? "gl" : "software");
+}
+
+}  // namespace
