@@ -6,6 +6,9 @@ mode=${1:-test}
 packages="build-essential cmake pkg-config libsdl2-dev libjpeg-dev libstb-dev libvorbis-dev libopenmpt-dev
   libgtest-dev fonts-dejavu-core locales"
 packages="$packages libmpg123-dev"
+# The OpenGL device: libepoxy to build, EGL with Mesa's drivers (llvmpipe without a GPU) to run and
+# to test without a display.
+packages="$packages libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri"
 packages="$packages libwayland-dev wayland-protocols"
 # Headless compositors (with and without layer shell), screenshots, key presses and a window for
 # scripts/wayland_check.sh.

@@ -76,6 +76,8 @@ Win32Options Win32ParseOptions(int argc, const char* const* argv) {
       o.fill = Is(a, "fill");
     } else if (Is(a, "fps")) {
       o.fps = true;
+    } else if (Is(a, "verbose") || std::strcmp(a, "-v") == 0) {
+      o.verbose = true;
     } else if (Is(a, "help") || std::strcmp(a, "-h") == 0) {
       o.help = true;
     } else if (Is(a, "scene-time")) {
@@ -113,7 +115,8 @@ const char* Win32OptionsHelp() {
          "                     the root window\n"
          "  --fill             fill the screen, cropping the picture (wide screens lose top and bottom)\n"
          "  --fit              show the whole picture with black bars (the default)\n"
-         "  --fps              show the frame rate\n"
+         "  --fps              show the frame rate (and, once on stderr, which device draws)\n"
+         "  -v, --verbose      say on stderr which device draws\n"
          "  --scene-time N     change scenes after: 0 30 s, 1 1 min, 2 2 min, 3 3 min, 4 5 min,\n"
          "                     5 10 min, 6 never\n"
          "  --clock, --no-clock         show the time or not\n"
@@ -123,7 +126,10 @@ const char* Win32OptionsHelp() {
          "  --help             show this text\n"
          "\n"
          "The settings options apply to this run only; the settings dialog keeps the stored ones.\n"
-         "The registry value \"fit\" (\"fill\" or \"fit\") stores the choice of --fill and --fit.\n";
+         "The registry value \"fit\" (\"fill\" or \"fit\") stores the choice of --fill and --fit.\n"
+         "It draws with OpenGL where a hardware driver answers, else with its software device;\n"
+         "VESPERGLEN_DEVICE=gl or VESPERGLEN_DEVICE=software chooses. Recorded runs\n"
+         "(VESPERGLEN_CAPTURE) keep the software device unless VESPERGLEN_DEVICE says otherwise.\n";
 }
 
 void Win32PatchReadSettings(uint8_t* data, uint32_t size) {

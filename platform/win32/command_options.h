@@ -11,6 +11,7 @@ struct Win32Options {
                          // root window) that input does not end
   bool fillGiven, fill;  // --fill / --fit
   bool fps;              // -fps / --fps: frame-rate overlay
+  bool verbose;          // -v / --verbose: say which device draws
   bool help;             // --help / -help / -h
   const char* error;     // the first argument not understood, or null
   // Overrides of the stored settings; -1 leaves the stored value.

@@ -35,3 +35,16 @@ uint32_t* Win32AllocateSharedFrame(HWND window, int width, int height);
 uint32_t* Win32NextSharedFrame(HWND window, uint32_t* shown);
 // Gives back what Win32AllocateSharedFrame or Win32NextSharedFrame returned.
 void Win32FreeSharedFrame(uint32_t* pixels);
+
+// The native window a GPU device draws into itself: an X11 window (an SDL window's on X11, or an
+// existing X11 window) with its connection and visual.
+struct Win32NativeWindow {
+  void* x11Display;
+  unsigned long x11Window;
+  unsigned long x11Visual;
+};
+// False where the window has no native window a device can draw into (headless, not yet shown,
+// or a window system other than X11): such a device hands its frames to Win32ShowFrame instead.
+bool Win32FindNativeWindow(HWND window, Win32NativeWindow* native);
+// A device showed a frame in `window` by itself (its own swap), as Win32ShowFrame would have.
+void Win32NoteDeviceFrame(HWND window, bool waitForRetrace);

@@ -101,6 +101,20 @@ void Win32ShowFrame(HWND window, const uint32_t* pixels, int width, int height, 
   DriverOf(top)->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
 }
 
+bool Win32FindNativeWindow(HWND window, Win32NativeWindow* native) {
+  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
+  const WinsysDriver* driver = DriverOf(top);
+  return top != nullptr && driver->NativeWindow != nullptr && driver->NativeWindow(top, native);
+}
+
+void Win32NoteDeviceFrame(HWND window, bool waitForRetrace) {
+  ++win32FramesShown;
+  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
+  if (top == nullptr) return;
+  top->showsFrames = true;
+  if (waitForRetrace && Win32HasDisplay()) WinsysPaceToRefreshRate();
+}
+
 uint32_t* Win32AllocateSharedFrame(HWND window, int width, int height) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   const WinsysDriver* driver = DriverOf(top);

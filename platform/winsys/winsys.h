@@ -64,6 +64,9 @@ struct WinsysDriver {
   // Frames are drawn into buffers of the whole output, bars and all (the picture placed inside),
   // so that a buffer the compositor reads is drawn straight into whatever the picture's aspect.
   bool wholeOutputFrames;
+
+  // The native window a GPU device may draw into itself; false (or null) where there is none.
+  bool (*NativeWindow)(Win32Window* window, Win32NativeWindow* native);
 };
 
 extern const WinsysDriver winsysSdlDriver;
@@ -103,6 +106,8 @@ void WinsysPaceToRefreshRate();
 unsigned long Win32SaverHostWindowId();
 // The X11 connection's file descriptor, or -1 when there is none, so a wait can include it.
 int Win32X11ConnectionFd();
+// The visual of X11 window `id`, which an OpenGL surface on it must match; 0 when not known.
+unsigned long WinsysX11WindowVisual(unsigned long id);
 
 // The rectangle of a `width` x `height` frame that the picture was last placed in; false when no
 // frame of that size was placed.

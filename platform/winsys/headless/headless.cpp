@@ -53,4 +53,5 @@ const WinsysDriver winsysHeadlessDriver = {
     HeadlessScreenSize,
     HeadlessShowCursor,
     false,
+    nullptr,
 };

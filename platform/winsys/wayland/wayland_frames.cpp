@@ -272,4 +272,5 @@ const WinsysDriver winsysWaylandDriver = {
     WaylandScreenSize,
     WaylandShowCursor,
     true,
+    nullptr,
 };
