@@ -7,6 +7,7 @@
 #include "platform/d3d8/soft_objects.h"
 #include "platform/win32/command_options.h"
 #include "platform/win32/font_render.h"
+#include "platform/win32/frame_pacing.h"
 
 namespace {
 
@@ -36,8 +37,13 @@ void DrawFrameRateOverlay(uint32_t* pixels, int width, int height, int pitch) {
   if (!Win32CommandLineOptions().fps) return;
   CountFrame();
   if (!FontAvailable()) return;
-  char text[32];
-  std::snprintf(text, sizeof text, "FPS: %.1f", frameRate.shown);
+  char text[48];
+  const FrameRateCap cap = Win32FrameRateCap();
+  if (cap.rate > 0) {
+    std::snprintf(text, sizeof text, "FPS: %.1f (max %d%s)", frameRate.shown, cap.rate, cap.battery ? ", battery" : "");
+  } else {
+    std::snprintf(text, sizeof text, "FPS: %.1f", frameRate.shown);
+  }
   const int em = height / 40 > 12 ? height / 40 : 12;
   const FontMetrics metrics = FontGetMetrics(em);
   const int margin = em / 2;

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int kMaxFrameRate = 1000;
+
 Win32Options processOptions = Win32ParseOptions(0, nullptr);
 // The settings as stored, from the last patched read, so a write keeps them.
 uint8_t storedSettings[sizeof(Settings)];
@@ -58,7 +60,7 @@ const Field kFields[] = {
 
 Win32Options Win32ParseOptions(int argc, const char* const* argv) {
   Win32Options o{};
-  o.sceneTime = o.clock = o.music = o.sounds = o.dayCycle = -1;
+  o.sceneTime = o.clock = o.music = o.sounds = o.dayCycle = o.maxFps = -1;
   for (int i = 0; i < argc; ++i) {
     const char* a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -73,6 +75,9 @@ Win32Options Win32ParseOptions(int argc, const char* const* argv) {
       o.fill = Is(a, "fill");
     } else if (Is(a, "fps")) {
       o.fps = true;
+    } else if (Is(a, "max-fps")) {
+      if (!SmallNumber(next, 0, kMaxFrameRate, &o.maxFps) && o.error == nullptr) o.error = a;
+      if (next != nullptr) ++i;
     } else if (Is(a, "help") || std::strcmp(a, "-h") == 0) {
       o.help = true;
     } else if (Is(a, "scene-time")) {
@@ -107,7 +112,10 @@ const char* Win32OptionsHelp() {
          "  -root              draw into the root window\n"
          "  --fill             fill the screen, cropping the picture (wide screens lose top and bottom)\n"
          "  --fit              show the whole picture with black bars (the default)\n"
-         "  --fps              show the frame rate\n"
+         "  --fps              show the frame rate (and the cap in force)\n"
+         "  --max-fps N        draw at most N frames a second; 0, the default, draws at the\n"
+         "                     display's refresh rate. Without a cap of its own the saver draws\n"
+         "                     30 a second on battery\n"
          "  --scene-time N     change scenes after: 0 30 s, 1 1 min, 2 2 min, 3 3 min, 4 5 min,\n"
          "                     5 10 min, 6 never\n"
          "  --clock, --no-clock         show the time or not\n"
@@ -117,7 +125,8 @@ const char* Win32OptionsHelp() {
          "  --help             show this text\n"
          "\n"
          "The settings options apply to this run only; the settings dialog keeps the stored ones.\n"
-         "The registry value \"fit\" (\"fill\" or \"fit\") stores the choice of --fill and --fit.\n";
+         "The registry value \"fit\" (\"fill\" or \"fit\") stores the choice of --fill and --fit;\n"
+         "\"maxfps\" (a number) is the cap when --max-fps is not given.\n";
 }
 
 void Win32PatchReadSettings(uint8_t* data, uint32_t size) {

@@ -9,6 +9,7 @@ struct Win32Options {
   bool root;             // -root / --root: draw into the root window
   bool fillGiven, fill;  // --fill / --fit
   bool fps;              // -fps / --fps: frame-rate overlay
+  int maxFps;            // --max-fps N: at most N frames a second, 0 the refresh rate; -1 not given
   bool help;             // --help / -help / -h
   const char* error;     // the first argument not understood, or null
   // Overrides of the stored settings; -1 leaves the stored value.
