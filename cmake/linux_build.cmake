@@ -20,7 +20,12 @@ set(VG_PLATFORM_INCLUDES
 
 file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/winsys/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/winsys/sdl/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/winsys/x11/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/winsys/headless/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/d3d8/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/d3d8/soft/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/d3dx/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/d3dx/libjpeg/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/*.cpp

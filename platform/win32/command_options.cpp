@@ -6,6 +6,7 @@
 
 #include "app/settings.h"
 #include "platform/win32/win32_internal.h"
+#include "platform/winsys/winsys.h"
 
 namespace {
 

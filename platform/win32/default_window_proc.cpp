@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/win32/win32_internal.h"
+#include "platform/winsys/winsys.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr WPARAM VK_F4 = VK_F1 + 3;
 
 LRESULT SetText(Win32Window* window, const char* text) {
   std::snprintf(window->text, sizeof window->text, "%s", text != nullptr ? text : "");
-  Win32SyncTitle(window);
+  WinsysSyncTitle(window);
   return TRUE;
 }
 

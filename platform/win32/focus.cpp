@@ -3,6 +3,7 @@
 
 #include "platform/win32/win32_display.h"
 #include "platform/win32/win32_internal.h"
+#include "platform/winsys/winsys.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ BOOL SetForegroundWindow(HWND window) {
   Win32Window* record = Win32FindWindow(window);
   if (record == nullptr) return FALSE;
   Win32Window* top = Win32TopLevelOf(record);
-  if (top->sdlWindow != nullptr) SDL_RaiseWindow(top->sdlWindow);
+  WinsysRaiseWindow(top);
   if (!top->foreign) Win32Activate(top->handle);
   return TRUE;
 }

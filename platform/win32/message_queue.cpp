@@ -4,6 +4,7 @@
 
 #include "platform/win32/win32_display.h"
 #include "platform/win32/win32_internal.h"
+#include "platform/winsys/winsys.h"
 
 namespace {
 
@@ -87,13 +88,7 @@ bool TakeMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool rem
   return false;
 }
 
-void WaitForInput(DWORD milliseconds) {
-  if (Win32HasDisplay()) {
-    SDL_WaitEventTimeout(nullptr, int(milliseconds));
-  } else {
-    SDL_Delay(milliseconds);
-  }
-}
+void WaitForInput(DWORD milliseconds) { WinsysWaitForEvents(milliseconds); }
 
 // The character a key gives on a US layout; 0 for keys that give none.
 char CharacterOf(WPARAM key, bool shift, bool capsLock) {

@@ -1,12 +1,12 @@
 // _TrackMouseEvent: WM_MOUSEHOVER after the cursor rests on a window, WM_MOUSELEAVE when it
-// leaves. The cursor is sampled by a timer of the tracked window, since SDL reports only motion.
+// leaves. The cursor is sampled by a timer of the tracked window, since window systems report only motion.
 // Headless there is no cursor, so nothing is ever reported.
-#include <SDL.h>
 #include <commctrl.h>
 
 #include <cstdlib>
 
 #include "platform/win32/win32_internal.h"
+#include "platform/winsys/winsys.h"
 
 namespace {
 
@@ -40,13 +40,10 @@ MouseTrack* FreeTrack() {
 
 // The window under the cursor and the cursor in its client coordinates; false when unknown.
 bool CursorWindow(HWND* window, POINT* clientPoint) {
-  SDL_Window* focus = SDL_GetMouseFocus();
-  if (!focus) return false;
-  Win32Window* top = Win32WindowFromSdlId(SDL_GetWindowID(focus));
-  if (!top) return false;
-  int x = 0, y = 0;
-  SDL_GetMouseState(&x, &y);
-  *window = Win32WindowFromPoint(top, Win32SurfacePointFromSdl(top, x, y), clientPoint);
+  Win32Window* top = nullptr;
+  POINT point;
+  if (!WinsysWindowUnderPointer(&top, &point)) return false;
+  *window = Win32WindowFromPoint(top, point, clientPoint);
   return true;
 }
 

@@ -1,4 +1,5 @@
-// Platform-internal model of the Win32 window subset over SDL2. System code never includes this;
+// Platform-internal model of the Win32 window subset; the window systems under it are in
+// platform/winsys/. System code never includes this;
 // the dialog and control layer, the Direct3D stand-in and the tests of platform/ do.
 //
 // Windows
@@ -29,12 +30,12 @@
 //   and returns a DC clipped to the update rectangle; EndPaint releases it.
 //
 // Input
-//   SDL events become posted messages: mouse messages go to the capture window (SetCapture), else the
-//   deepest visible, enabled window under the cursor, in its client coordinates; keys go to the focus
-//   window (SetFocus), else the active top-level window. SIGINT/SIGTERM post WM_QUIT.
+//   Window-system events become posted messages: mouse messages go to the capture window
+//   (SetCapture), else the deepest visible, enabled window under the cursor, in its client
+//   coordinates; keys go to the focus window (SetFocus), else the active top-level window. SIGINT/SIGTERM post WM_QUIT.
 //
-// Who defines what: the window core (window.cpp, message_queue.cpp, timer.cpp, sdl_events.cpp,
-// gdi.cpp, bitmap_file.cpp, display.cpp) defines every user32/gdi32 call of windows.h except the
+// Who defines what: the window core (window.cpp, message_queue.cpp, timer.cpp, gdi.cpp,
+// bitmap_file.cpp, and platform/winsys/) defines every user32/gdi32 call of windows.h except the
 // dialog calls (DialogBoxParamA, EndDialog, IsDialogMessageA, GetDlgItem, GetDlgCtrlID,
 // SendDlgItemMessageA, Set/GetDlgItemTextA, CheckDlgButton, IsDlgButtonChecked) and DrawTextA.
 //
@@ -48,6 +49,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct WinsysDriver;
 
 constexpr int kMaxWindowClasses = 64;
 constexpr int kMaxWindows = 512;
@@ -96,7 +98,8 @@ struct Win32Window {
   RECT updateRect;  // client coordinates; empty when valid
   bool eraseBackground;
 
-  // Top-level only.
+  // Top-level only; the rest belongs to the window-system driver (platform/winsys/).
+  const WinsysDriver* driver;  // null for a child, and for a foreign window until it is drawn into
   SDL_Window* sdlWindow;  // null headless or for a child
   unsigned long x11Window;  // an existing X11 window drawn into instead of an SDL window; 0 if none
   SDL_Renderer* renderer;
@@ -161,7 +164,8 @@ extern Win32GdiObject win32GdiObjects[kMaxGdiObjects];
 // ---- Display --------------------------------------------------------------------------------
 // Frames the Direct3D stand-in has shown (Win32ShowFrame calls), headless ones included.
 extern unsigned win32FramesShown;
-// Starts SDL video once when a display exists; harmless headless. Installs the signal handlers.
+// Starts the window system once when a display exists; harmless headless. Installs the signal
+// handlers.
 void Win32InitVideo();
 
 // ---- Windows --------------------------------------------------------------------------------
@@ -181,11 +185,9 @@ Win32Window* Win32AdoptForeignWindow(HWND window);
 // The deepest visible, enabled window under `point` (top-level surface pixels); `clientPoint` gets
 // the point in its client coordinates.
 HWND Win32WindowFromPoint(Win32Window* topLevel, POINT point, POINT* clientPoint);
-// The top-level window of an SDL window id, or null.
-Win32Window* Win32WindowFromSdlId(uint32_t sdlWindowId);
 
 // ---- Painting and surfaces --------------------------------------------------------------------
-// Copies the top-level surface to its SDL window now (scaled to fit for the full-screen window).
+// Shows the top-level surface in its window now (scaled to fit for the full-screen window).
 void Win32PresentSurface(Win32Window* topLevel);
 // Presents every dirty top-level surface.
 void Win32PresentDirtySurfaces();
@@ -210,7 +212,8 @@ COLORREF Win32ColorFromPixel(uint32_t pixel);
 void Win32FillDcRect(HDC dc, const RECT& rect, uint32_t pixel);
 
 // ---- Messages ---------------------------------------------------------------------------------
-// Moves pending SDL events into the queue as messages and turns a caught signal into WM_QUIT.
+// Moves pending window-system events into the queue as messages and turns a caught signal into
+// WM_QUIT.
 void Win32PumpEvents();
 // Removes posted messages, timers and paint state of a window being destroyed.
 void Win32ForgetWindowMessages(HWND window);
@@ -239,51 +242,9 @@ bool Win32TakeDueTimer(HWND window, DWORD now, MSG* msg, bool remove);
 DWORD Win32TimeToNextTimer(DWORD now, DWORD limit);
 void Win32KillWindowTimers(HWND window);
 
-// ---- Display internals ---------------------------------------------------------------------
-// Creates the SDL window for a new top-level record (hidden); nothing headless.
-void Win32CreateSdlWindow(Win32Window* window);
-// Keeps the SDL window above others or not, as WS_EX_TOPMOST now says.
-void Win32SetSdlWindowTopmost(Win32Window* window, bool topmost);
-void Win32DestroySdlWindow(Win32Window* window);
-void Win32ShowSdlWindow(Win32Window* window, bool show);
-// Maps a point in SDL window coordinates to the top-level surface (undoes scaling to fit).
-POINT Win32SurfacePointFromSdl(Win32Window* topLevel, int x, int y);
-// The X11 window the full-screen run draws into instead of its own (XSCREENSAVER_WINDOW,
-// -window-id N, --window-id N); 0 when none.
-unsigned long Win32SaverHostWindowId();
-// Watches adopted X11 windows and destroys their records when they go away.
-void Win32PollForeignWindows();
-// The size of an existing X11 window; false when there is no such window (or no X display).
-bool Win32X11WindowSize(unsigned long id, int* width, int* height);
-// Starts watching an X11 window for its destruction.
-void Win32WatchX11Window(unsigned long id);
-// Shows 0x00RRGGBB pixels in an existing X11 window with black bars: as they are when they have the
-// size of their own fit rectangle in it, else scaled to fit.
-void Win32X11Present(unsigned long id, const uint32_t* pixels, int width, int height, int pitchBytes);
-// The X side of Win32AllocateSharedFrame and Win32FreeSharedFrame.
-uint32_t* Win32X11AllocateSharedFrame(unsigned long id, int width, int height);
-void Win32X11FreeSharedFrame(uint32_t* pixels);
-// The X11 connection's file descriptor, or -1 when there is none, so a wait can include it.
-int Win32X11ConnectionFd();
-// Sets the SDL window's title from the record's text.
-void Win32SyncTitle(Win32Window* window);
+// ---- Windows (cont.) ---------------------------------------------------------------------------
 // True for a WS_POPUP | WS_EX_TOPMOST top-level window: the saver's full-screen window.
 bool Win32IsFullScreenWindow(const Win32Window* window);
-
-// ---- Placing pictures -------------------------------------------------------------------------
-struct Win32Rect {
-  int x, y, width, height;
-};
-// The largest rectangle of the picture's aspect inside the output, centred.
-Win32Rect Win32FitInside(int outputWidth, int outputHeight, int width, int height);
-// The smallest rectangle of the picture's aspect covering the output, centred (reaches outside it).
-Win32Rect Win32FillOutside(int outputWidth, int outputHeight, int width, int height);
-// The back buffer for a `width` x `height` picture in the output: the fit rectangle's size, or with
-// `fill` the output's size with the fill rectangle mapped onto it.
-BackBufferPlacement Win32PlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill);
-// Letterboxed (false, the default) or filling the screen, cropped (--fill, registry value "fit").
-void Win32SetFillScreen(bool fill);
-bool Win32FillsScreen();
 
 // ---- Signals ----------------------------------------------------------------------------------
 void Win32InstallSignalHandlers();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/win32/win32_display.h"
+#include "platform/winsys/winsys.h"
 #include "platform/win32/win32_internal.h"
 
 Win32Class win32Classes[kMaxWindowClasses];
@@ -94,7 +95,7 @@ void ResizeSurface(Win32Window* window) {
 
 void FreeRecord(Win32Window* window) {
   Win32FreeOwnDc(window->handle);
-  Win32DestroySdlWindow(window);
+  WinsysDestroyWindow(window);
   std::free(window->surface);
   *window = Win32Window{};
 }
@@ -118,7 +119,7 @@ void Destroy(Win32Window* window) {
   HWND handle = window->handle;
   window->destroying = true;
   if (window->parent != nullptr) InvalidateRect(window->parent, &window->rect, TRUE);
-  Win32ShowSdlWindow(window, false);
+  WinsysShowWindow(window, false);
   SendMessageA(handle, WM_DESTROY, 0, 0);
   DestroyChildren(handle);
   Win32ForgetWindowInput(handle);
@@ -135,7 +136,7 @@ void SetTopmost(Win32Window* window, HWND insertAfter) {
   if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM) topmost = false;
   if (topmost == ((window->exStyle & WS_EX_TOPMOST) != 0)) return;
   window->exStyle = topmost ? (window->exStyle | WS_EX_TOPMOST) : (window->exStyle & ~DWORD(WS_EX_TOPMOST));
-  Win32SetSdlWindowTopmost(window, topmost);
+  WinsysSetTopmost(window, topmost);
 }
 
 void SetVisible(Win32Window* window, bool visible) {
@@ -148,7 +149,7 @@ void SetVisible(Win32Window* window, bool visible) {
     window->style &= ~DWORD(WS_VISIBLE);
   }
   if (window->parent == nullptr) {
-    Win32ShowSdlWindow(window, visible);
+    WinsysShowWindow(window, visible);
   } else {
     InvalidateRect(window->parent, &window->rect, TRUE);
   }
@@ -254,7 +255,7 @@ Win32Window* Win32AdoptForeignWindow(HWND handle) {
   if (id == 0 || id <= lastWindowHandle) return nullptr;
   int width = kHeadlessPreviewWidth, height = kHeadlessPreviewHeight;
   bool onDisplay = Win32HasDisplay();
-  if (onDisplay && !Win32X11WindowSize(id, &width, &height)) return nullptr;
+  if (onDisplay && !WinsysForeignWindowSize(id, &width, &height)) return nullptr;
   Win32Window* window = FreeWindowSlot();
   if (window == nullptr) return nullptr;
   *window = Win32Window{};
@@ -267,10 +268,7 @@ Win32Window* Win32AdoptForeignWindow(HWND handle) {
     *window = Win32Window{};
     return nullptr;
   }
-  if (onDisplay) {
-    Win32WatchX11Window(id);
-    window->x11Window = id;
-  }
+  if (onDisplay) WinsysAttachForeignWindow(window, id);
   return window;
 }
 
@@ -365,7 +363,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
       FreeRecord(window);
       return nullptr;
     }
-    Win32CreateSdlWindow(window);
+    WinsysCreateWindow(window);
   }
 
   CREATESTRUCTA cs = {};
@@ -456,7 +454,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
   record->rect = rect;
   if (record->parent == nullptr) {
     ResizeSurface(record);
-    Win32ShowSdlWindow(record, (record->style & WS_VISIBLE) != 0);
+    WinsysShowWindow(record, (record->style & WS_VISIBLE) != 0);
   } else {
     InvalidateRect(record->parent, &old, TRUE);
   }

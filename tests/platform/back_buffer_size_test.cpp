@@ -8,9 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d8/rasterizer.h"
-#include "platform/d3d8/software_device.h"
+#include "platform/d3d8/soft/rasterizer.h"
+#include "platform/d3d8/soft/software_device.h"
 #include "platform/win32/win32_internal.h"
+#include "platform/winsys/winsys.h"
 #include "support/temp_files.h"
 
 namespace {

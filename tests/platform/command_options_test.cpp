@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "platform/win32/command_options.h"
 #include "platform/win32/win32_internal.h"
+#include "platform/winsys/winsys.h"
 #include "support/temp_files.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d8/pixel_spans.h"
-#include "platform/d3d8/soft_objects.h"
-#include "platform/d3d8/software_device.h"
+#include "platform/d3d8/soft/pixel_spans.h"
+#include "platform/d3d8/soft/soft_objects.h"
+#include "platform/d3d8/soft/software_device.h"
 
 namespace {
 

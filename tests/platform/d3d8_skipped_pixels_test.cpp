@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d8/rasterizer.h"
-#include "platform/d3d8/software_device.h"
+#include "platform/d3d8/soft/rasterizer.h"
+#include "platform/d3d8/soft/software_device.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d8/pixel_spans.h"
+#include "platform/d3d8/soft/pixel_spans.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/win32/x11_pixels.h"
+#include "platform/winsys/x11/x11_pixels.h"
 
 TEST(X11Pixels, EveryTrueColourDepthGetsItsChannelsInPlace) {
   PixelLayout rgb565, rgb555, rgb888, rgb30, bgr888;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/d3d8/pixel_spans.h"
+#include "platform/d3d8/soft/pixel_spans.h"
 
 // One vertex after the vertex stage: clip-space position (or, for pre-transformed vertices,
 // screen x, y, z and 1/w), colour channels 0..255 and stage-0 texture coordinates.

@@ -4,8 +4,8 @@
 // shuffles them pixel by pixel. The last pixels of a span are a masked step: the lanes past the
 // end are shaded from coordinates that still wrap into the texture and never stored. Only these
 // functions are built for AVX-512, so the rest of the program runs on any x86.
-#include "platform/d3d8/pixel_spans_avx512.h"
-#include "platform/d3d8/span_kernel_picker.h"
+#include "platform/d3d8/soft/pixel_spans_avx512.h"
+#include "platform/d3d8/soft/span_kernel_picker.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)))
 #define VG_SPANS_AVX512 1

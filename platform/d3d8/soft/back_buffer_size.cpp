@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/d3d8/soft_objects.h"
-#include "platform/d3d8/software_device.h"
+#include "platform/d3d8/soft/soft_objects.h"
+#include "platform/d3d8/soft/software_device.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/d3d8/soft_objects.h"
+#include "platform/d3d8/soft/soft_objects.h"
 
 // ---------------------------------------------------------------------------------------------
 // Formats

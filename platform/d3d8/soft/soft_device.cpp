@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/d3d8/soft_objects.h"
-#include "platform/d3d8/software_device.h"
+#include "platform/d3d8/soft/soft_objects.h"
+#include "platform/d3d8/soft/software_device.h"
 #include "platform/win32/win32_display.h"
 
 namespace {

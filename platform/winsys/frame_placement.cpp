@@ -1,7 +1,7 @@
 // Where a picture of one aspect goes in an output of another: fitted with black bars, or filling
 // the output and cropped. Shared by the Direct3D stand-in's choice of back buffer and by every
 // present, which must agree to the pixel on the rectangle's size.
-#include "platform/win32/win32_internal.h"
+#include "platform/winsys/winsys.h"
 
 namespace {
 bool fillsScreen = false;

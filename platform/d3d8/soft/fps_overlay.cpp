@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/d3d8/soft_objects.h"
+#include "platform/d3d8/soft/soft_objects.h"
 #include "platform/win32/command_options.h"
 #include "platform/win32/font_render.h"
 #include "platform/win32/frame_pacing.h"

@@ -1,5 +1,5 @@
-// The display side of the window subset: SDL video, SDL windows for top-level windows, showing
-// surfaces and presented frames scaled to fit, the cursor and the screen metrics.
+// The SDL driver: SDL video, SDL windows for top-level windows, showing surfaces and presented
+// frames scaled to fit, the pointer, the cursor and the screen's size.
 #include <SDL.h>
 
 #include <cstdio>
@@ -8,18 +8,14 @@
 
 #include <unistd.h>
 
-#include "platform/win32/win32_display.h"
-#include "platform/win32/win32_internal.h"
-#include "platform/win32/x11_pixels.h"
+#include "platform/winsys/sdl/sdl_driver.h"
+#include "platform/winsys/winsys.h"
+#include "platform/winsys/x11/x11_pixels.h"
 
 namespace {
 
-constexpr int kHeadlessScreenWidth = 800;
-constexpr int kHeadlessScreenHeight = 600;
-
 enum class VideoState { Unknown, Headless, Ready };
 VideoState videoState = VideoState::Unknown;
-int cursorCounter = 0;
 
 bool DisplayNamed() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -107,10 +103,6 @@ bool ShowFrameOnWindowSurface(Win32Window* window, const uint32_t* pixels, int w
 }
 
 void ShowPixels(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes) {
-  if (window->x11Window != 0 && pixels != nullptr) {
-    Win32X11Present(window->x11Window, pixels, width, height, pitchBytes);
-    return;
-  }
   if (window->sdlWindow == nullptr || pixels == nullptr || width <= 0 || height <= 0) return;
   if (UsesWindowSurface(window) && ShowFrameOnWindowSurface(window, pixels, width, height, pitchBytes)) return;
   if (!EnsureRenderer(window) || !EnsureTexture(window, width, height)) return;
@@ -126,15 +118,6 @@ void SetVsync(Win32Window* window, bool on) {
 }
 
 SDL_Window* CreateFullScreenWindow(Win32Window* window) {
-  unsigned long host = Win32SaverHostWindowId();
-  int width, height;
-  if (host != 0) {
-    if (Win32X11WindowSize(host, &width, &height)) {
-      window->x11Window = host;
-      return nullptr;
-    }
-    std::fprintf(stderr, "No X11 window 0x%lx to draw into; using a window of our own.\n", host);
-  }
   SDL_DisplayMode mode = {};
   SDL_GetDesktopDisplayMode(0, &mode);
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP;
@@ -151,55 +134,17 @@ SDL_Window* CreatePlainWindow(Win32Window* window) {
                           height > 0 ? height : 1, flags);
 }
 
-// Not every display makes the present wait for the retrace (software renderers, servers without
-// vsync, X11 host windows drawn with Xlib), and an unpaced saver would spin a core. So presents that
-// ask for the retrace are also held to the display's refresh rate here; where vsync works, the
-// present has already waited and this sleeps little or not at all.
-void PaceToRefreshRate() {
-  static uint64_t nextTick = 0;
-  SDL_DisplayMode mode = {};
-  int rate = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-  const uint64_t frequency = SDL_GetPerformanceFrequency();
-  const uint64_t period = frequency / uint64_t(rate);
-  uint64_t now = SDL_GetPerformanceCounter();
-  if (nextTick > now && nextTick - now <= period) {
-    SDL_Delay(Uint32((nextTick - now) * 1000 / frequency));
-    now = SDL_GetPerformanceCounter();
-  }
-  nextTick = (nextTick > now && nextTick - now <= period ? nextTick : now) + period;
-}
-
-}  // namespace
-
-bool Win32HasDisplay() {
-  Win32InitVideo();
-  return videoState == VideoState::Ready;
-}
-
-void Win32InitVideo() {
-  if (videoState != VideoState::Unknown) return;
-  videoState = VideoState::Headless;
-  Win32InstallSignalHandlers();
-  if (!DisplayNamed()) return;
-  // Our own handlers turn SIGINT/SIGTERM into WM_QUIT; SDL's would only make SDL_QUIT events.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // The window surface is then X11's own shared-memory image, not a texture of a GL renderer.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) videoState = VideoState::Ready;
-}
-
-void Win32CreateSdlWindow(Win32Window* window) {
-  if (!Win32HasDisplay() || window->parent != nullptr || window->foreign) return;
+bool SdlCreate(Win32Window* window) {
+  if (!WinsysSdlReady()) return false;
   window->sdlWindow = Win32IsFullScreenWindow(window) ? CreateFullScreenWindow(window) : CreatePlainWindow(window);
+  return window->sdlWindow != nullptr;
 }
 
-void Win32SetSdlWindowTopmost(Win32Window* window, bool topmost) {
+void SdlSetTopmost(Win32Window* window, bool topmost) {
   if (window->sdlWindow != nullptr) SDL_SetWindowAlwaysOnTop(window->sdlWindow, topmost ? SDL_TRUE : SDL_FALSE);
 }
 
-void Win32DestroySdlWindow(Win32Window* window) {
+void SdlDestroy(Win32Window* window) {
   if (window->texture != nullptr) SDL_DestroyTexture(window->texture);
   if (window->renderer != nullptr) SDL_DestroyRenderer(window->renderer);
   if (window->sdlWindow != nullptr) SDL_DestroyWindow(window->sdlWindow);
@@ -209,7 +154,7 @@ void Win32DestroySdlWindow(Win32Window* window) {
   window->sdlWindow = nullptr;
 }
 
-void Win32ShowSdlWindow(Win32Window* window, bool show) {
+void SdlShow(Win32Window* window, bool show) {
   if (window->sdlWindow == nullptr) return;
   if (!show) {
     SDL_HideWindow(window->sdlWindow);
@@ -227,8 +172,82 @@ void Win32ShowSdlWindow(Win32Window* window, bool show) {
   window->surfaceDirty = true;
 }
 
-void Win32SyncTitle(Win32Window* window) {
+void SdlSetTitle(Win32Window* window) {
   if (window->sdlWindow != nullptr) SDL_SetWindowTitle(window->sdlWindow, window->text);
+}
+
+void SdlRaise(Win32Window* window) {
+  if (window->sdlWindow != nullptr) SDL_RaiseWindow(window->sdlWindow);
+}
+
+void SdlPresentSurface(Win32Window* topLevel) {
+  if (topLevel->showsFrames) {
+    // The last presented frame stands until the next one; GDI drawing does not cover it.
+    if (topLevel->texture != nullptr) RenderTexture(topLevel);
+    if (topLevel->framesOnSurface != 0 && topLevel->sdlWindow != nullptr) SDL_UpdateWindowSurface(topLevel->sdlWindow);
+    return;
+  }
+  ShowPixels(topLevel, topLevel->surface, topLevel->surfaceWidth, topLevel->surfaceHeight,
+             topLevel->surfaceWidth * 4);
+}
+
+void SdlShowFrame(Win32Window* top, const uint32_t* pixels, int width, int height, int pitchBytes,
+                  bool waitForRetrace) {
+  if (top->sdlWindow == nullptr) return;
+  top->showsFrames = true;
+  if (UsesWindowSurface(top) && ShowFrameOnWindowSurface(top, pixels, width, height, pitchBytes)) {
+    if (waitForRetrace) WinsysPaceToRefreshRate();
+    return;
+  }
+  if (!EnsureRenderer(top)) return;
+  SetVsync(top, waitForRetrace);
+  ShowPixels(top, pixels, width, height, pitchBytes);
+  if (waitForRetrace) WinsysPaceToRefreshRate();
+}
+
+bool SdlOutputSize(Win32Window* window, int* width, int* height) {
+  if (window->sdlWindow == nullptr) return false;
+  SDL_GetWindowSize(window->sdlWindow, width, height);
+  return true;
+}
+
+}  // namespace
+
+bool WinsysSdlReady() {
+  if (videoState != VideoState::Unknown) return videoState == VideoState::Ready;
+  videoState = VideoState::Headless;
+  if (!DisplayNamed()) return false;
+  // Our own handlers turn SIGINT/SIGTERM into WM_QUIT; SDL's would only make SDL_QUIT events.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The window surface is then X11's own shared-memory image, not a texture of a GL renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) videoState = VideoState::Ready;
+  return videoState == VideoState::Ready;
+}
+
+const char* WinsysSdlVideoDriver() {
+  const char* name = WinsysSdlReady() ? SDL_GetCurrentVideoDriver() : nullptr;
+  return name != nullptr ? name : "";
+}
+
+// Not every display makes the present wait for the retrace (software renderers, servers without
+// vsync, X11 host windows drawn with Xlib), and an unpaced saver would spin a core. So presents that
+// ask for the retrace are also held to the display's refresh rate here; where vsync works, the
+// present has already waited and this sleeps little or not at all.
+void WinsysPaceToRefreshRate() {
+  static uint64_t nextTick = 0;
+  SDL_DisplayMode mode = {};
+  int rate = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  const uint64_t frequency = SDL_GetPerformanceFrequency();
+  const uint64_t period = frequency / uint64_t(rate);
+  uint64_t now = SDL_GetPerformanceCounter();
+  if (nextTick > now && nextTick - now <= period) {
+    SDL_Delay(Uint32((nextTick - now) * 1000 / frequency));
+    now = SDL_GetPerformanceCounter();
+  }
+  nextTick = (nextTick > now && nextTick - now <= period ? nextTick : now) + period;
 }
 
 Win32Window* Win32WindowFromSdlId(uint32_t sdlWindowId) {
@@ -251,84 +270,52 @@ POINT Win32SurfacePointFromSdl(Win32Window* topLevel, int x, int y) {
                LONG(int64_t(y - fit.y) * topLevel->surfaceHeight / fit.height)};
 }
 
-void Win32PresentSurface(Win32Window* topLevel) {
-  topLevel->surfaceDirty = false;
-  if (topLevel->showsFrames) {
-    // The last presented frame stands until the next one; GDI drawing does not cover it.
-    if (topLevel->texture != nullptr) RenderTexture(topLevel);
-    if (topLevel->framesOnSurface != 0 && topLevel->sdlWindow != nullptr) SDL_UpdateWindowSurface(topLevel->sdlWindow);
-    return;
-  }
-  ShowPixels(topLevel, topLevel->surface, topLevel->surfaceWidth, topLevel->surfaceHeight,
-             topLevel->surfaceWidth * 4);
-}
+namespace {
 
-void Win32PresentDirtySurfaces() {
-  for (Win32Window& window : win32Windows) {
-    if (window.handle != nullptr && window.parent == nullptr && window.surfaceDirty) Win32PresentSurface(&window);
-  }
-}
+void SdlWaitForEvents(DWORD milliseconds) { SDL_WaitEventTimeout(nullptr, int(milliseconds)); }
 
-unsigned win32FramesShown = 0;
-
-void Win32ShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
-                    bool waitForRetrace) {
-  ++win32FramesShown;
-  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
-  if (top == nullptr) return;
-  if (top->x11Window != 0) {
-    top->showsFrames = true;
-    Win32X11Present(top->x11Window, pixels, width, height, pitchBytes);
-    if (waitForRetrace) PaceToRefreshRate();
-    return;
-  }
-  if (top->sdlWindow == nullptr) return;
-  top->showsFrames = true;
-  if (UsesWindowSurface(top) && ShowFrameOnWindowSurface(top, pixels, width, height, pitchBytes)) {
-    if (waitForRetrace) PaceToRefreshRate();
-    return;
-  }
-  if (!EnsureRenderer(top)) return;
-  SetVsync(top, waitForRetrace);
-  ShowPixels(top, pixels, width, height, pitchBytes);
-  if (waitForRetrace && Win32HasDisplay()) PaceToRefreshRate();
-}
-
-uint32_t* Win32AllocateSharedFrame(HWND window, int width, int height) {
-  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
-  if (top == nullptr || top->x11Window == 0) return nullptr;
-  return Win32X11AllocateSharedFrame(top->x11Window, width, height);
-}
-
-void Win32FreeSharedFrame(uint32_t* pixels) { Win32X11FreeSharedFrame(pixels); }
-
-bool Win32FramePlacement(HWND window, int logicalWidth, int logicalHeight, BackBufferPlacement* placement) {
-  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
-  if (top == nullptr || logicalWidth <= 0 || logicalHeight <= 0) return false;
-  int width = 0, height = 0;
-  if (top->x11Window != 0) {
-    if (!Win32X11WindowSize(top->x11Window, &width, &height)) return false;
-  } else if (top->sdlWindow != nullptr) {
-    SDL_GetWindowSize(top->sdlWindow, &width, &height);
-  }
-  if (width <= 0 || height <= 0) return false;
-  *placement = Win32PlaceFrame(width, height, logicalWidth, logicalHeight, Win32FillsScreen());
+bool SdlPointerWindow(Win32Window** topLevel, POINT* surfacePoint) {
+  SDL_Window* focus = SDL_GetMouseFocus();
+  if (focus == nullptr) return false;
+  Win32Window* top = Win32WindowFromSdlId(SDL_GetWindowID(focus));
+  if (top == nullptr) return false;
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  *topLevel = top;
+  *surfacePoint = Win32SurfacePointFromSdl(top, x, y);
   return true;
 }
 
-int GetSystemMetrics(int index) {
+bool SdlScreenSize(int* width, int* height) {
   SDL_DisplayMode mode = {};
-  bool known = Win32HasDisplay() && SDL_GetDesktopDisplayMode(0, &mode) == 0;
-  switch (index) {
-    case SM_CXSCREEN: return known ? mode.w : kHeadlessScreenWidth;
-    case SM_CYSCREEN: return known ? mode.h : kHeadlessScreenHeight;
-    default: return 0;
-  }
+  if (!WinsysSdlReady() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+  *width = mode.w;
+  *height = mode.h;
+  return true;
 }
 
-// The cursor shows while the counter is zero or more, as in Windows.
-int ShowCursor(BOOL show) {
-  cursorCounter += show ? 1 : -1;
-  if (Win32HasDisplay()) SDL_ShowCursor(cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
-  return cursorCounter;
+void SdlShowCursor(bool show) {
+  if (WinsysSdlReady()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
+
+}  // namespace
+
+const WinsysDriver winsysSdlDriver = {
+    "sdl",
+    SdlCreate,
+    SdlDestroy,
+    SdlShow,
+    SdlSetTopmost,
+    SdlSetTitle,
+    SdlRaise,
+    SdlPresentSurface,
+    SdlShowFrame,
+    SdlOutputSize,
+    nullptr,
+    nullptr,
+    WinsysSdlPumpEvents,
+    SdlWaitForEvents,
+    SdlPointerWindow,
+    SdlScreenSize,
+    SdlShowCursor,
+};

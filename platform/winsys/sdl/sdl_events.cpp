@@ -1,8 +1,8 @@
 // SDL events become the messages Windows would send for the same input and system events.
 #include <SDL.h>
 
-#include "platform/win32/win32_display.h"
-#include "platform/win32/win32_internal.h"
+#include "platform/winsys/sdl/sdl_driver.h"
+#include "platform/winsys/winsys.h"
 
 namespace {
 
@@ -215,10 +215,8 @@ void Translate(const SDL_Event& event) {
 
 }  // namespace
 
-void Win32PumpEvents() {
-  if (Win32TakeSignal()) PostQuitMessage(0);
-  if (!Win32HasDisplay()) return;
-  Win32PollForeignWindows();
+void WinsysSdlPumpEvents() {
+  if (!WinsysSdlReady()) return;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) Translate(event);
 }

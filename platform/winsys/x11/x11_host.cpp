@@ -19,10 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/win32/win32_display.h"
-#include "platform/win32/win32_internal.h"
-#include "platform/win32/x11_pixels.h"
 #include "platform/win32/command_options.h"
+#include "platform/winsys/winsys.h"
+#include "platform/winsys/x11/x11_pixels.h"
 
 namespace {
 
@@ -122,7 +121,7 @@ bool LoadSharedMemory() {
 bool OpenXlib() {
   if (xlib.tried) return xlib.display != nullptr;
   xlib.tried = true;
-  if (!Win32HasDisplay() || std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return false;
+  if (std::strcmp(WinsysSdlVideoDriver(), "x11") != 0) return false;
   xlib.library = SDL_LoadObject("libX11.so.6");
   void* l = xlib.library;
   if (l == nullptr) return false;
@@ -404,6 +403,14 @@ unsigned long RootWindowId() {
   return RootWindow(xlib.display, DefaultScreen(xlib.display));
 }
 
+bool X11WindowSize(unsigned long id, int* width, int* height) {
+  HostWindow* host = AdoptHost(id);
+  if (host == nullptr) return false;
+  *width = host->width;
+  *height = host->height;
+  return true;
+}
+
 }  // namespace
 
 unsigned long Win32SaverHostWindowId() {
@@ -415,19 +422,11 @@ unsigned long Win32SaverHostWindowId() {
   return id;
 }
 
-bool Win32X11WindowSize(unsigned long id, int* width, int* height) {
-  HostWindow* host = AdoptHost(id);
-  if (host == nullptr) return false;
-  *width = host->width;
-  *height = host->height;
-  return true;
-}
-
-void Win32WatchX11Window(unsigned long id) { AdoptHost(id); }
-
 int Win32X11ConnectionFd() { return xlib.display != nullptr ? ConnectionNumber(xlib.display) : -1; }
 
-void Win32X11Present(unsigned long id, const uint32_t* pixels, int width, int height, int pitchBytes) {
+namespace {
+
+void X11Present(unsigned long id, const uint32_t* pixels, int width, int height, int pitchBytes) {
   if (pixels == nullptr || width <= 0 || height <= 0) return;
   AwaitCompletion(id);
   HostWindow* host = AdoptHost(id);
@@ -457,7 +456,7 @@ void Win32X11Present(unsigned long id, const uint32_t* pixels, int width, int he
   if (direct) AwaitCompletion(id);
 }
 
-uint32_t* Win32X11AllocateSharedFrame(unsigned long id, int width, int height) {
+uint32_t* X11AllocateSharedFrame(unsigned long id, int width, int height) {
   HostWindow* host = AdoptHost(id);
   if (host == nullptr || !xlib.sharedMemory || !host->drawable || !TakesFramePixels(host)) return nullptr;
   SharedFrame* slot = nullptr;
@@ -478,7 +477,7 @@ uint32_t* Win32X11AllocateSharedFrame(unsigned long id, int width, int height) {
   return reinterpret_cast<uint32_t*>(image->data);
 }
 
-void Win32X11FreeSharedFrame(uint32_t* pixels) {
+void X11FreeSharedFrame(uint32_t* pixels) {
   SharedFrame* frame = SharedFrameOf(pixels);
   if (frame == nullptr) return;
   DetachSegment(&frame->segment);
@@ -486,6 +485,75 @@ void Win32X11FreeSharedFrame(uint32_t* pixels) {
   *frame = SharedFrame{};
 }
 
-void Win32PollForeignWindows() {
+void X11PumpEvents() {
   if (xlib.display != nullptr) DrainEvents();
+}
+
+// The saver's full-screen window draws into the daemon's window when one is named and exists.
+bool X11Create(Win32Window* window) {
+  unsigned long host = Win32IsFullScreenWindow(window) ? Win32SaverHostWindowId() : 0;
+  if (host == 0) return false;
+  int width, height;
+  if (X11WindowSize(host, &width, &height)) {
+    window->x11Window = host;
+    return true;
+  }
+  std::fprintf(stderr, "No X11 window 0x%lx to draw into; using a window of our own.\n", host);
+  return false;
+}
+
+void X11Nothing(Win32Window*) {}
+void X11NothingBool(Win32Window*, bool) {}
+
+void X11PresentSurface(Win32Window* window) {
+  // The last presented frame stands until the next one; GDI drawing does not cover it.
+  if (window->showsFrames || window->x11Window == 0) return;
+  X11Present(window->x11Window, window->surface, window->surfaceWidth, window->surfaceHeight,
+             window->surfaceWidth * 4);
+}
+
+void X11ShowFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                  bool waitForRetrace) {
+  if (window->x11Window == 0) return;
+  window->showsFrames = true;
+  X11Present(window->x11Window, pixels, width, height, pitchBytes);
+  if (waitForRetrace) WinsysPaceToRefreshRate();
+}
+
+bool X11OutputSize(Win32Window* window, int* width, int* height) {
+  return window->x11Window != 0 && X11WindowSize(window->x11Window, width, height);
+}
+
+uint32_t* X11AllocateWindowFrame(Win32Window* window, int width, int height) {
+  return window->x11Window != 0 ? X11AllocateSharedFrame(window->x11Window, width, height) : nullptr;
+}
+
+}  // namespace
+
+const WinsysDriver winsysX11HostDriver = {
+    "x11",
+    X11Create,
+    X11Nothing,
+    X11NothingBool,
+    X11NothingBool,
+    X11Nothing,
+    X11Nothing,
+    X11PresentSurface,
+    X11ShowFrame,
+    X11OutputSize,
+    X11AllocateWindowFrame,
+    X11FreeSharedFrame,
+    X11PumpEvents,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+bool WinsysForeignWindowSize(unsigned long id, int* width, int* height) { return X11WindowSize(id, width, height); }
+
+void WinsysAttachForeignWindow(Win32Window* window, unsigned long id) {
+  AdoptHost(id);
+  window->x11Window = id;
+  window->driver = &winsysX11HostDriver;
 }

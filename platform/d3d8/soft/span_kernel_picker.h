@@ -2,7 +2,7 @@
 // blend of two, diffuse and blend. `Set::kernel<Linear, Mip, Diffuse, Blend>` names the set's
 // kernel of each combination; this is the one table of the combinations for every set.
 #pragma once
-#include "platform/d3d8/pixel_spans.h"
+#include "platform/d3d8/soft/pixel_spans.h"
 
 template <typename Set, bool Linear, bool Mip, SpanBlend Blend>
 ShadeSpanFunction PickSetKernel(SpanDiffuse diffuse) {

@@ -3,8 +3,8 @@
 // lerped down once instead of once per sample. Only these functions are built for AVX2, so the
 // rest of the program runs on any x86. The last pixels of a span go to the SSE2 kernels, which
 // give the same pixels.
-#include "platform/d3d8/pixel_spans_avx2.h"
-#include "platform/d3d8/span_kernel_picker.h"
+#include "platform/d3d8/soft/pixel_spans_avx2.h"
+#include "platform/d3d8/soft/span_kernel_picker.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)))
 #define VG_SPANS_AVX2 1

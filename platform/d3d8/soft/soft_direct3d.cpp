@@ -2,8 +2,8 @@
 // device creation.
 #include <algorithm>
 
-#include "platform/d3d8/soft_objects.h"
-#include "platform/d3d8/software_device.h"
+#include "platform/d3d8/soft/soft_objects.h"
+#include "platform/d3d8/soft/software_device.h"
 
 namespace {
 

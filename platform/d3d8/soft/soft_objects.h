@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/d3d8/rasterizer.h"
+#include "platform/d3d8/soft/rasterizer.h"
 #include "platform/win32/win32_display.h"
 
 struct SoftDevice;

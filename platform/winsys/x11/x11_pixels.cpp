@@ -1,4 +1,4 @@
-#include "platform/win32/x11_pixels.h"
+#include "platform/winsys/x11/x11_pixels.h"
 
 #include <cstring>
 #include <vector>

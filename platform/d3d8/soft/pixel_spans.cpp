@@ -1,8 +1,8 @@
-#include "platform/d3d8/pixel_spans.h"
+#include "platform/d3d8/soft/pixel_spans.h"
 
-#include "platform/d3d8/pixel_spans_avx2.h"
-#include "platform/d3d8/span_kernel_picker.h"
-#include "platform/d3d8/pixel_spans_avx512.h"
+#include "platform/d3d8/soft/pixel_spans_avx2.h"
+#include "platform/d3d8/soft/span_kernel_picker.h"
+#include "platform/d3d8/soft/pixel_spans_avx512.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>

@@ -1,6 +1,6 @@
 // The AVX-512 span kernels, for pixel_spans.cpp to hand out; see pixel_spans.h for what they do.
 #pragma once
-#include "platform/d3d8/pixel_spans.h"
+#include "platform/d3d8/soft/pixel_spans.h"
 
 // Null when the build has no AVX-512 kernels. Whether the processor runs them is the caller's
 // question.

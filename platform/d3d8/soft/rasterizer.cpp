@@ -1,6 +1,6 @@
-#include "platform/d3d8/rasterizer.h"
+#include "platform/d3d8/soft/rasterizer.h"
 
-#include "platform/d3d8/pixel_spans.h"
+#include "platform/d3d8/soft/pixel_spans.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,129 @@
+// Picks the window-system driver of every top-level window and routes the Win32 subset's calls,
+// and the Direct3D stand-in's presents, to it.
+#include "platform/winsys/winsys.h"
+
+namespace {
+
+// Tried in this order for a new top-level window; the first that gives it a window keeps it.
+const WinsysDriver* const kWindowDrivers[] = {&winsysX11HostDriver, &winsysSdlDriver};
+// Drivers whose events are pumped, in this order.
+const WinsysDriver* const kEventDrivers[] = {&winsysX11HostDriver, &winsysSdlDriver};
+
+bool videoStarted = false;
+int cursorCounter = 0;
+
+const WinsysDriver* SessionDriver() { return Win32HasDisplay() ? &winsysSdlDriver : &winsysHeadlessDriver; }
+
+// A record without a driver (a child, a foreign window headless) is shown nowhere.
+const WinsysDriver* DriverOf(const Win32Window* window) {
+  return window != nullptr && window->driver != nullptr ? window->driver : &winsysHeadlessDriver;
+}
+
+}  // namespace
+
+void Win32InitVideo() {
+  if (videoStarted) return;
+  videoStarted = true;
+  Win32InstallSignalHandlers();
+  WinsysSdlReady();
+}
+
+bool Win32HasDisplay() {
+  Win32InitVideo();
+  return WinsysSdlReady();
+}
+
+void WinsysCreateWindow(Win32Window* window) {
+  if (window->parent != nullptr || window->foreign) return;
+  window->driver = &winsysHeadlessDriver;
+  if (!Win32HasDisplay()) return;
+  for (const WinsysDriver* driver : kWindowDrivers) {
+    if (driver->Create(window)) {
+      window->driver = driver;
+      return;
+    }
+  }
+}
+
+void WinsysDestroyWindow(Win32Window* window) { DriverOf(window)->Destroy(window); }
+
+void WinsysShowWindow(Win32Window* window, bool show) { DriverOf(window)->Show(window, show); }
+
+void WinsysSetTopmost(Win32Window* window, bool topmost) { DriverOf(window)->SetTopmost(window, topmost); }
+
+void WinsysSyncTitle(Win32Window* window) { DriverOf(window)->SetTitle(window); }
+
+void WinsysRaiseWindow(Win32Window* window) { DriverOf(window)->Raise(window); }
+
+void WinsysWaitForEvents(DWORD milliseconds) { SessionDriver()->WaitForEvents(milliseconds); }
+
+bool WinsysWindowUnderPointer(Win32Window** topLevel, POINT* surfacePoint) {
+  return SessionDriver()->WindowUnderPointer(topLevel, surfacePoint);
+}
+
+void Win32PumpEvents() {
+  if (Win32TakeSignal()) PostQuitMessage(0);
+  if (!Win32HasDisplay()) return;
+  for (const WinsysDriver* driver : kEventDrivers) driver->PumpEvents();
+}
+
+void Win32PresentSurface(Win32Window* topLevel) {
+  topLevel->surfaceDirty = false;
+  DriverOf(topLevel)->PresentSurface(topLevel);
+}
+
+void Win32PresentDirtySurfaces() {
+  for (Win32Window& window : win32Windows) {
+    if (window.handle != nullptr && window.parent == nullptr && window.surfaceDirty) Win32PresentSurface(&window);
+  }
+}
+
+unsigned win32FramesShown = 0;
+
+void Win32ShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                    bool waitForRetrace) {
+  ++win32FramesShown;
+  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
+  if (top == nullptr) return;
+  DriverOf(top)->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
+}
+
+uint32_t* Win32AllocateSharedFrame(HWND window, int width, int height) {
+  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
+  const WinsysDriver* driver = DriverOf(top);
+  if (top == nullptr || driver->AllocateSharedFrame == nullptr) return nullptr;
+  return driver->AllocateSharedFrame(top, width, height);
+}
+
+void Win32FreeSharedFrame(uint32_t* pixels) {
+  if (pixels == nullptr) return;
+  for (const WinsysDriver* driver : kWindowDrivers) {
+    if (driver->FreeSharedFrame != nullptr) driver->FreeSharedFrame(pixels);
+  }
+}
+
+bool Win32FramePlacement(HWND window, int logicalWidth, int logicalHeight, BackBufferPlacement* placement) {
+  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
+  if (top == nullptr || logicalWidth <= 0 || logicalHeight <= 0) return false;
+  int width = 0, height = 0;
+  if (!DriverOf(top)->OutputSize(top, &width, &height) || width <= 0 || height <= 0) return false;
+  *placement = Win32PlaceFrame(width, height, logicalWidth, logicalHeight, Win32FillsScreen());
+  return true;
+}
+
+int GetSystemMetrics(int index) {
+  int width = 0, height = 0;
+  SessionDriver()->ScreenSize(&width, &height) || winsysHeadlessDriver.ScreenSize(&width, &height);
+  switch (index) {
+    case SM_CXSCREEN: return width;
+    case SM_CYSCREEN: return height;
+    default: return 0;
+  }
+}
+
+// The cursor shows while the counter is zero or more, as in Windows.
+int ShowCursor(BOOL show) {
+  cursorCounter += show ? 1 : -1;
+  SessionDriver()->ShowCursor(cursorCounter >= 0);
+  return cursorCounter;
+}

@@ -1,0 +1,105 @@
+// Platform-internal: the window systems under the Win32 subset. The subset keeps windows,
+// messages, painting and surfaces; a window-system driver gives a top-level window its place on
+// a screen, shows its surface and the Direct3D stand-in's frames there, and turns the window
+// system's input into messages.
+//
+// One folder per driver, each filling a WinsysDriver:
+//   sdl/       windows of our own through SDL2 (its X11 or Wayland video driver)
+//   x11/       existing X windows drawn into with Xlib: the preview host, the window a screen-saver
+//              daemon hands over, the root window
+//   headless/  no display: surfaces exist so tests can read them, nothing is shown
+// winsys.cpp picks the driver of every top-level window and routes the subset's calls to it.
+//
+// The dialogs' own services (cursor shapes, mouse capture, message boxes, keyboard modifiers) are
+// SDL's, since SDL shows every dialog; only windows that show frames have other drivers.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+
+#include "platform/win32/win32_display.h"
+#include "platform/win32/win32_internal.h"
+
+// A driver's calls; the window calls take a top-level record of that driver. The session calls
+// are the process's: they come from the driver of the session (SDL with a display, else headless).
+struct WinsysDriver {
+  const char* name;
+  // Gives the record a window of this system, hidden; false when there is none to give.
+  bool (*Create)(Win32Window* window);
+  void (*Destroy)(Win32Window* window);
+  void (*Show)(Win32Window* window, bool show);
+  void (*SetTopmost)(Win32Window* window, bool topmost);
+  void (*SetTitle)(Win32Window* window);
+  void (*Raise)(Win32Window* window);
+  // Shows the window's surface (what GDI drew) now; after frames, the last frame again.
+  void (*PresentSurface)(Win32Window* window);
+  // As Win32ShowFrame, for a top-level window of this driver.
+  void (*ShowFrame)(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                    bool waitForRetrace);
+  // The size in pixels that frames are shown at; false when not known.
+  bool (*OutputSize)(Win32Window* window, int* width, int* height);
+  // As Win32AllocateSharedFrame; null when the driver has no such memory.
+  uint32_t* (*AllocateSharedFrame)(Win32Window* window, int width, int height);
+  // Gives back shared frame memory; pixels the driver did not hand out are left alone.
+  void (*FreeSharedFrame)(uint32_t* pixels);
+  // Turns pending window-system events into messages.
+  void (*PumpEvents)();
+
+  // Session calls.
+  // Sleeps until input may have come, at most `milliseconds`.
+  void (*WaitForEvents)(DWORD milliseconds);
+  // The top-level window under the pointer and the pointer in its surface pixels; false if unknown.
+  bool (*WindowUnderPointer)(Win32Window** topLevel, POINT* surfacePoint);
+  // The screen's size in pixels; false when not known.
+  bool (*ScreenSize)(int* width, int* height);
+  void (*ShowCursor)(bool show);
+};
+
+extern const WinsysDriver winsysSdlDriver;
+extern const WinsysDriver winsysX11HostDriver;
+extern const WinsysDriver winsysHeadlessDriver;
+
+// ---- What the Win32 subset calls ---------------------------------------------------------------
+// Gives a new top-level record its driver and window (hidden).
+void WinsysCreateWindow(Win32Window* window);
+void WinsysDestroyWindow(Win32Window* window);
+void WinsysShowWindow(Win32Window* window, bool show);
+// Keeps the window above others or not, as WS_EX_TOPMOST now says.
+void WinsysSetTopmost(Win32Window* window, bool topmost);
+// Sets the window's title from the record's text.
+void WinsysSyncTitle(Win32Window* window);
+void WinsysRaiseWindow(Win32Window* window);
+// The size of an existing window of another program (the preview host); false when there is none.
+bool WinsysForeignWindowSize(unsigned long id, int* width, int* height);
+// Draws an adopted foreign window's surface into that window and watches it for its destruction.
+void WinsysAttachForeignWindow(Win32Window* window, unsigned long id);
+// The session driver's calls (see WinsysDriver).
+void WinsysWaitForEvents(DWORD milliseconds);
+bool WinsysWindowUnderPointer(Win32Window** topLevel, POINT* surfacePoint);
+
+// ---- Between the drivers ---------------------------------------------------------------------
+// True when SDL video runs; starts it once when a display is named.
+bool WinsysSdlReady();
+// The name of the SDL video driver in use ("x11", "wayland"), or "" without one.
+const char* WinsysSdlVideoDriver();
+// Holds a present that asked for the retrace to the display's refresh rate.
+void WinsysPaceToRefreshRate();
+// The X11 window the full-screen run draws into instead of its own (XSCREENSAVER_WINDOW,
+// -window-id N, --window-id N, -root); 0 when none.
+unsigned long Win32SaverHostWindowId();
+// The X11 connection's file descriptor, or -1 when there is none, so a wait can include it.
+int Win32X11ConnectionFd();
+
+// ---- Placing pictures -------------------------------------------------------------------------
+struct Win32Rect {
+  int x, y, width, height;
+};
+// The largest rectangle of the picture's aspect inside the output, centred.
+Win32Rect Win32FitInside(int outputWidth, int outputHeight, int width, int height);
+// The smallest rectangle of the picture's aspect covering the output, centred (reaches outside it).
+Win32Rect Win32FillOutside(int outputWidth, int outputHeight, int width, int height);
+// The back buffer for a `width` x `height` picture in the output: the fit rectangle's size, or with
+// `fill` the output's size with the fill rectangle mapped onto it.
+BackBufferPlacement Win32PlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill);
+// Letterboxed (false, the default) or filling the screen, cropped (--fill, registry value "fit").
+void Win32SetFillScreen(bool fill);
+bool Win32FillsScreen();
