@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/win32/command_options.h"
-#include "platform/win32/frame_pacing.h"
+#include "platform/winsys/frame_pacing.h"
 
 // Defined in process.cpp.
 std::string Win32ExecutableDir();

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "platform/win32/command_options.h"
-#include "platform/win32/frame_pacing.h"
+#include "platform/winsys/frame_pacing.h"
 #include "platform/win32/power_reply.h"
 #include "support/temp_files.h"
 

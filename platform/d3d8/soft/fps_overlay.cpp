@@ -7,7 +7,7 @@
 #include "platform/d3d8/soft/soft_objects.h"
 #include "platform/win32/command_options.h"
 #include "platform/win32/font_render.h"
-#include "platform/win32/frame_pacing.h"
+#include "platform/winsys/frame_pacing.h"
 
 namespace {
 

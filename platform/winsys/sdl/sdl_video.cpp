@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/winsys/frame_pacing.h"
 #include "platform/winsys/sdl/sdl_driver.h"
 #include "platform/winsys/winsys.h"
 #include "platform/winsys/x11/x11_pixels.h"
@@ -234,20 +235,11 @@ const char* WinsysSdlVideoDriver() {
 
 // Not every display makes the present wait for the retrace (software renderers, servers without
 // vsync, X11 host windows drawn with Xlib), and an unpaced saver would spin a core. So presents that
-// ask for the retrace are also held to the display's refresh rate here; where vsync works, the
-// present has already waited and this sleeps little or not at all.
+// ask for the retrace are also held to the display's refresh rate here, or to a lower cap; where
+// vsync works, the present has already waited and this sleeps little or not at all.
 void WinsysPaceToRefreshRate() {
-  static uint64_t nextTick = 0;
   SDL_DisplayMode mode = {};
-  int rate = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-  const uint64_t frequency = SDL_GetPerformanceFrequency();
-  const uint64_t period = frequency / uint64_t(rate);
-  uint64_t now = SDL_GetPerformanceCounter();
-  if (nextTick > now && nextTick - now <= period) {
-    SDL_Delay(Uint32((nextTick - now) * 1000 / frequency));
-    now = SDL_GetPerformanceCounter();
-  }
-  nextTick = (nextTick > now && nextTick - now <= period ? nextTick : now) + period;
+  Win32PaceFrame(SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
 }
 
 Win32Window* Win32WindowFromSdlId(uint32_t sdlWindowId) {

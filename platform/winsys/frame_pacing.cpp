@@ -1,4 +1,4 @@
-#include "platform/win32/frame_pacing.h"
+#include "platform/winsys/frame_pacing.h"
 
 #include <SDL.h>
 
