@@ -410,6 +410,7 @@ struct SoftDevice final : IDirect3DDevice8 {
   int lostReports = 0;
   int resetCount = 0;
   int presentCount = 0;
+  bool unseen = false;  // the last present found its window unseen: draw nothing until it is seen
   int defaultPoolResources = 0;
   RasterState raster;
   RasterContext context;
@@ -614,6 +615,9 @@ HRESULT SoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, c
     Win32ShowFrame(window, backBuffer->Pixels(), int(backBuffer->width), int(backBuffer->height),
                    int(backBuffer->width) * 4, waitForRetrace);
   }
+  // A frame nobody will see is not drawn either: the next frame's clears and draws are dropped
+  // until a present finds the window seen again. Everything else (states, resources) goes on.
+  unseen = window != nullptr && !Win32FrameSeen(window);
   FollowWindowSize();
   ++presentCount;
   return D3D_OK;
@@ -666,7 +670,7 @@ IDirect3DDevice8* DeviceInterface(SoftDevice* device) { return device; }
 HRESULT SoftDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) {
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depthBits == 0) return D3DERR_INVALIDCALL;
   if (rectCount > 0 && !rects) return D3DERR_INVALIDCALL;
-  if (health != kHealthy) return D3D_OK;
+  if (health != kHealthy || unseen) return D3D_OK;
   DrawHeld(nullptr);
   const uint32_t depthMax = depthBits >= 32 ? 0xFFFFFFFFu : (1u << depthBits) - 1u;
   const uint32_t depthValue = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * double(depthMax) + 0.5);
@@ -861,7 +865,7 @@ HRESULT SoftDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8
   int needed = VertexCountFor(type, primitiveCount);
   VertexLayout layout = ParseFvf(fvf);
   if (needed < 0 || !layout.valid || !vertices || stride == 0) return D3DERR_INVALIDCALL;
-  if (health != kHealthy || primitiveCount == 0) return D3D_OK;
+  if (health != kHealthy || primitiveCount == 0 || unseen) return D3D_OK;
   // Points and lines are not drawn by this device; the system draws only triangles.
   if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
 

@@ -290,6 +290,16 @@ void SdlShowCursor(bool show) {
   if (WinsysSdlReady()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// SDL keeps the flags up to date from the window system's events as they are pumped.
+bool SdlFrameSeen(Win32Window* window) {
+  if (window->sdlWindow == nullptr) return true;
+  const Uint32 flags = SDL_GetWindowFlags(window->sdlWindow);
+  return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0 && !WinsysDisplayAsleep();
+}
+
+// Showing or restoring the window is an SDL event, and so is input.
+void SdlWaitUnseen(Win32Window*, DWORD milliseconds) { SDL_WaitEventTimeout(nullptr, int(milliseconds)); }
+
 }  // namespace
 
 const WinsysDriver winsysSdlDriver = {
@@ -310,4 +320,6 @@ const WinsysDriver winsysSdlDriver = {
     SdlPointerWindow,
     SdlScreenSize,
     SdlShowCursor,
+    SdlFrameSeen,
+    SdlWaitUnseen,
 };
