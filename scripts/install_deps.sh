@@ -5,7 +5,7 @@ set -e
 mode=${1:-test}
 packages="build-essential cmake pkg-config libsdl2-dev libjpeg-dev libstb-dev libvorbis-dev libopenmpt-dev
   libgtest-dev fonts-dejavu-core locales"
-packages="$packages libmpg123-dev libdbus-1-dev"
+packages="$packages libmpg123-dev libdbus-1-dev dbus-daemon"
 case "$mode" in
   run) packages="$packages imagemagick" ;;
   test) ;;

@@ -5,12 +5,36 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "platform/win32/power_reply.h"
 
 namespace {
 
 // A slow or hung bus must not hold up a frame for long.
 constexpr int kReplyTimeoutMs = 500;
+constexpr char kSystemBusAddress[] = "unix:path=/var/run/dbus/system_bus_socket";
+
+// A private connection of our own, closed again after the question: libdbus's shared one would
+// end the process when the bus goes away. The address is read on every call (libdbus reads it
+// once per process), so a bus that comes or changes is found.
+DBusConnection* OpenSystemBus() {
+  const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  if (address == nullptr || address[0] == '\0') address = kSystemBusAddress;
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* bus = dbus_connection_open_private(address, &error);
+  if (bus != nullptr) {
+    dbus_connection_set_exit_on_disconnect(bus, FALSE);
+    if (!dbus_bus_register(bus, &error)) {
+      dbus_connection_close(bus);
+      dbus_connection_unref(bus);
+      bus = nullptr;
+    }
+  }
+  dbus_error_free(&error);
+  return bus;
+}
 
 DBusMessage* AskOnBattery(DBusConnection* bus) {
   DBusMessage* call = dbus_message_new_method_call("org.freedesktop.UPower", "/org/freedesktop/UPower",
@@ -48,14 +72,8 @@ BYTE Win32AcLineFromReply(DBusMessage* reply) {
 BOOL GetSystemPowerStatus(LPSYSTEM_POWER_STATUS status) {
   if (status == nullptr) return FALSE;
   *status = SYSTEM_POWER_STATUS{AC_LINE_UNKNOWN, 255, 255, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
-  DBusError error;
-  dbus_error_init(&error);
-  // A private connection of our own, closed again: the shared one would end the process when the
-  // bus goes away.
-  DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SYSTEM, &error);
-  dbus_error_free(&error);
+  DBusConnection* bus = OpenSystemBus();
   if (bus == nullptr) return TRUE;
-  dbus_connection_set_exit_on_disconnect(bus, FALSE);
   DBusMessage* reply = AskOnBattery(bus);
   status->ACLineStatus = Win32AcLineFromReply(reply);
   if (reply != nullptr) dbus_message_unref(reply);

@@ -4,7 +4,17 @@
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
 
 #include "platform/win32/command_options.h"
 #include "platform/winsys/frame_pacing.h"
@@ -151,4 +161,101 @@ TEST(FrameRateCap, MaxFpsComesFromTheCommandLineElseTheRegistry) {
   readSettings();
   EXPECT_EQ(Win32FrameRateCap().rate, 0) << "not a number: no cap";
   Win32SetStoredMaxFps(-1);
+}
+
+namespace {
+
+// A bus of our own (dbus-daemon) with a stand-in UPower on it that answers "OnBattery".
+class FakeUPowerBus {
+ public:
+  FakeUPowerBus() {
+    FILE* daemon = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+    if (daemon == nullptr) return;
+    char line[512] = {};
+    if (std::fgets(line, sizeof line, daemon) != nullptr) address = std::string(line, std::strcspn(line, "\n"));
+    if (std::fgets(line, sizeof line, daemon) != nullptr) daemonPid = std::atoi(line);
+    pclose(daemon);
+  }
+  ~FakeUPowerBus() {
+    StopService();
+    if (daemonPid > 0) kill(daemonPid, SIGTERM);
+  }
+  bool Running() const { return !address.empty() && daemonPid > 0; }
+
+  void StartService() {
+    serving = true;
+    server = std::thread([this] { Serve(); });
+    // The name is owned once the service has asked for it.
+    for (int i = 0; i < 200 && !named; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  void StopService() {
+    serving = false;
+    if (server.joinable()) server.join();
+  }
+
+  std::string address;
+  std::atomic<bool> onBattery{true};
+
+ private:
+  void Serve() {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_connection_open_private(address.c_str(), &error);
+    if (bus == nullptr || !dbus_bus_register(bus, &error)) return;
+    dbus_bus_request_name(bus, "org.freedesktop.UPower", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+    named = true;
+    while (serving) {
+      dbus_connection_read_write(bus, 20);
+      while (DBusMessage* message = dbus_connection_pop_message(bus)) {
+        if (dbus_message_is_method_call(message, "org.freedesktop.DBus.Properties", "Get")) Answer(bus, message);
+        dbus_message_unref(message);
+      }
+    }
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+    dbus_error_free(&error);
+  }
+  void Answer(DBusConnection* bus, DBusMessage* call) {
+    const char *interfaceName = "", *property = "";
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &interfaceName, DBUS_TYPE_STRING, &property,
+                          DBUS_TYPE_INVALID);
+    DBusMessage* reply = nullptr;
+    if (std::strcmp(interfaceName, "org.freedesktop.UPower") == 0 && std::strcmp(property, "OnBattery") == 0 &&
+        std::strcmp(dbus_message_get_path(call), "/org/freedesktop/UPower") == 0) {
+      reply = dbus_message_new_method_return(call);
+      DBusMessageIter arguments, variant;
+      dbus_message_iter_init_append(reply, &arguments);
+      dbus_message_iter_open_container(&arguments, DBUS_TYPE_VARIANT, "b", &variant);
+      dbus_bool_t value = onBattery ? TRUE : FALSE;
+      dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &value);
+      dbus_message_iter_close_container(&arguments, &variant);
+    } else {
+      reply = dbus_message_new_error(call, "org.freedesktop.DBus.Error.InvalidArgs", "no such property");
+    }
+    dbus_connection_send(bus, reply, nullptr);
+    dbus_connection_flush(bus);
+    dbus_message_unref(reply);
+  }
+
+  int daemonPid = 0;
+  std::thread server;
+  std::atomic<bool> serving{false};
+  std::atomic<bool> named{false};
+};
+
+}  // namespace
+
+TEST(FrameRateCap, GetSystemPowerStatusAsksUPowerOnTheSystemBus) {
+  FakeUPowerBus bus;
+  if (!bus.Running()) GTEST_SKIP() << "no dbus-daemon to run a bus of our own";
+  ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address.c_str());
+  SYSTEM_POWER_STATUS status{};
+  ASSERT_TRUE(GetSystemPowerStatus(&status));
+  EXPECT_EQ(status.ACLineStatus, AC_LINE_UNKNOWN) << "a bus without UPower";
+  bus.StartService();
+  ASSERT_TRUE(GetSystemPowerStatus(&status));
+  EXPECT_EQ(status.ACLineStatus, AC_LINE_OFFLINE);
+  bus.onBattery = false;
+  ASSERT_TRUE(GetSystemPowerStatus(&status));
+  EXPECT_EQ(status.ACLineStatus, AC_LINE_ONLINE);
 }

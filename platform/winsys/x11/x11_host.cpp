@@ -382,14 +382,18 @@ void DrainEvents() {
 }
 
 // The shared image must not be written while the server still reads the last picture from it.
+// The wait sleeps until the server sends something (most likely the completion) rather than
+// waking every millisecond to look.
 void AwaitCompletion(unsigned long id) {
+  const DWORD start = GetTickCount();
   HostWindow* host = FindHost(id);
-  for (int waited = 0; host != nullptr && host->awaitingCompletion && waited < kCompletionWaitMs; ++waited) {
+  while (host != nullptr && host->awaitingCompletion) {
     DrainEvents();
     host = FindHost(id);
-    if (host == nullptr || !host->awaitingCompletion) break;
+    const DWORD waited = GetTickCount() - start;
+    if (host == nullptr || !host->awaitingCompletion || waited >= DWORD(kCompletionWaitMs)) break;
     pollfd descriptor = {Win32X11ConnectionFd(), POLLIN, 0};
-    poll(&descriptor, 1, 1);
+    poll(&descriptor, 1, kCompletionWaitMs - int(waited));
   }
   if (host != nullptr) host->awaitingCompletion = false;
 }
