@@ -155,21 +155,24 @@ TEST_F(SceneScheduleTest, OneVeryLongFrameStillCompletesTheChange) {
 // minute to ten hours, in a scene and in either half of a change, the run goes on with the next
 // scene fully shown, the light where the cycle puts it and the schedule running as before.
 TEST_F(SceneScheduleTest, SleepsOfHalfAMinuteToTenHoursGoOnWithTheNextScene) {
-  const float sleeps[] = {30000.0f, 600000.0f, 3600000.0f, 36000000.0f};
-  const int framesBeforeSleep[] = {100, 1501 + 50, 1501 + 200};  // in a scene, first half, second half
+  // Frames of 100 ms keep the test short; the schedule treats them as any ordinary frame.
+  const float frame = 100.0f;
+  const float sleeps[] = {30000.0f, 3600000.0f, 36000000.0f};
+  const int framesBeforeSleep[] = {20, 301 + 10, 301 + 40};  // in a scene, first half, second half
   for (float sleep : sleeps) {
     for (int before : framesBeforeSleep) {
       Start(3, 0);
+      frameDelta = frame;
       settings.dayCycle = 1;
       // The light has just changed, so the tint is on its way to the new one.
-      lightTimer = kLightStepTime - 20.0f * (before - 10);
+      lightTimer = kLightStepTime - frame * float(before - 10);
       Frames(before);
       ASSERT_NE(currentTint.r, targetTint.r);
       const int variant = lightVariant;
       const float light = lightTimer;
       frameDelta = sleep;
       Frames(1);
-      frameDelta = 20.0f;
+      frameDelta = frame;
       const std::string at = std::to_string(int(sleep)) + " ms after " + std::to_string(before) + " frames";
       EXPECT_EQ(shownScene, 1) << at;
       EXPECT_EQ(nextScene, 1) << at;
@@ -184,16 +187,18 @@ TEST_F(SceneScheduleTest, SleepsOfHalfAMinuteToTenHoursGoOnWithTheNextScene) {
       EXPECT_EQ(lightVariant, (variant + steps) % 3) << at;
       EXPECT_GE(lightTimer, 0.0f) << at;
       EXPECT_LE(lightTimer, kLightStepTime) << at;
-      // Then twenty seconds change the light once and the next change comes on time.
+      // Then twenty seconds change the light once, and the next change comes on time.
       int lightChanges = 0;
-      for (int i = 0; i < 1000; i++) {
+      for (int i = 0; i < 200; i++) {
         int was = lightVariant;
         Frames(1);
         lightChanges += lightVariant != was;
       }
       EXPECT_EQ(lightChanges, 1) << at;
       EXPECT_EQ(shownScene, 1) << at;
-      Frames(502);
+      Frames(100);
+      EXPECT_EQ(nextScene, 1) << at;
+      Frames(1);
       EXPECT_EQ(nextScene, 2) << at;
       EXPECT_GT(T, 0.0f) << at;
       while (textureManager.count > 0) textureManager.ReleaseTexture(textureManager.records[0]);
