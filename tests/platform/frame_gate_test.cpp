@@ -1,6 +1,6 @@
 // Frames nobody sees: a present into a window its window system reports unseen shows nothing and
 // waits (a second, or until the window system has news) instead, once the program has shown the
-// window; the software device then draws nothing into the next frame.
+// window; the software device draws nothing in a scene begun while the window is unseen.
 #include <windows.h>
 #include <d3d8.h>
 #include <gtest/gtest.h>
@@ -106,7 +106,7 @@ TEST_F(FrameGate, UnseenFramesAreNotShownAndWaitForTheWindowSystemOnceTheWindowI
   EXPECT_EQ(win32FramesSeen, seenBefore + 1);
 }
 
-TEST_F(FrameGate, TheDeviceDrawsNothingAfterAPresentNobodySaw) {
+TEST_F(FrameGate, TheDeviceDrawsNothingInAFrameNobodySees) {
   IDirect3D8* direct3D = Direct3DCreate8(D3D_SDK_VERSION);
   D3DPRESENT_PARAMETERS p{};
   p.BackBufferWidth = 64;
@@ -117,11 +117,14 @@ TEST_F(FrameGate, TheDeviceDrawsNothingAfterAPresentNobodySaw) {
   IDirect3DDevice8* device = nullptr;
   ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, 0, &p, &device), D3D_OK);
   ShowWindow(window, SW_SHOW);
+  device->BeginScene();
   ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+  device->EndScene();
+  device->Present(nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(FirstPixel(device) & 0xFFFFFF, 0x102030u);
 
   FakeWindowSystem::seen = false;
-  device->Present(nullptr, nullptr, nullptr, nullptr);
+  device->BeginScene();
   EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
   struct Vertex {
     float x, y, z, rhw;
@@ -130,16 +133,19 @@ TEST_F(FrameGate, TheDeviceDrawsNothingAfterAPresentNobodySaw) {
                {64, 64, 0.5f, 1, 0xFF00FF00}};
   device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
   EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+  device->EndScene();
   device->Present(nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(FirstPixel(device) & 0xFFFFFF, 0x102030u) << "neither the clear nor the draw touched it";
-  EXPECT_EQ(FakeWindowSystem::framesShown, 0);
+  EXPECT_EQ(FakeWindowSystem::framesShown, 1);
 
-  // Seen again: the present that finds it so lets the next frame draw.
+  // Seen again: the next scene draws.
   FakeWindowSystem::seen = true;
-  device->Present(nullptr, nullptr, nullptr, nullptr);
+  device->BeginScene();
   EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+  device->EndScene();
   device->Present(nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(FirstPixel(device) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(FakeWindowSystem::framesShown, 2);
   device->Release();
   direct3D->Release();
 }

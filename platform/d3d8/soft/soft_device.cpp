@@ -203,6 +203,10 @@ struct SoftDevice final : IDirect3DDevice8 {
   HRESULT WINAPI BeginScene() override {
     if (inScene) return D3DERR_INVALIDCALL;
     inScene = true;
+    // A frame nobody will see is not drawn either: its clears and draws are dropped. Everything
+    // else (states, resources, the present) goes on as usual.
+    HWND window = parameters.hDeviceWindow ? parameters.hDeviceWindow : creation.hFocusWindow;
+    unseen = window != nullptr && !Win32FrameSeen(window);
     return D3D_OK;
   }
   HRESULT WINAPI EndScene() override {
@@ -410,7 +414,7 @@ struct SoftDevice final : IDirect3DDevice8 {
   int lostReports = 0;
   int resetCount = 0;
   int presentCount = 0;
-  bool unseen = false;  // the last present found its window unseen: draw nothing until it is seen
+  bool unseen = false;  // the window was not seen when the scene began: draw nothing in it
   int defaultPoolResources = 0;
   RasterState raster;
   RasterContext context;
@@ -615,9 +619,6 @@ HRESULT SoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, c
     Win32ShowFrame(window, backBuffer->Pixels(), int(backBuffer->width), int(backBuffer->height),
                    int(backBuffer->width) * 4, waitForRetrace);
   }
-  // A frame nobody will see is not drawn either: the next frame's clears and draws are dropped
-  // until a present finds the window seen again. Everything else (states, resources) goes on.
-  unseen = window != nullptr && !Win32FrameSeen(window);
   FollowWindowSize();
   ++presentCount;
   return D3D_OK;
