@@ -9,11 +9,13 @@
 #include "app/frame_driver.h"
 #include "app/frame_clock.h"
 #include "app/hyperlink.h"
+#include "app/message_pump.h"
 #include "app/saver_window.h"
 #include "app/screen_state.h"
 #include "app/settings.h"
 #include "app/settings_dialog.h"
 #include "math/scalar.h"
+#include "record.h"
 #include "render/device.h"
 #include "resources/resource.h"
 
@@ -132,17 +134,7 @@ void StartPreview() {
 
 void RunMainLoop() {
   while (!quitRequested) {
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        quitRequested = true;
-      } else {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
-    } else if (runMode == FullScreen) {
-      RunFrame();
-    }
+    if (!HandleNextMessage() && runMode == FullScreen) RunFrame();
   }
 }
 
@@ -161,6 +153,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RegisterHyperlinkClass();
   runMode = ParseCommandLine(GetCommandLineA());
   LoadSettings();
+  RecordLoadingStep("settings");
   if (runMode == Configure) {
     DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETTINGS), parentWindow,
                     SettingsDialogProc, 0);
@@ -175,6 +168,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (runMode == FullScreen) {
     BuildSqrtTable();
     if (!InitDevice(saverWindow)) return 0;
+    RecordLoadingStep("device");
     DrawBlankFrame();
     if (!InitScene()) return 0;
   }

@@ -4,9 +4,12 @@
 #include <mmsystem.h>
 
 #include "app/frame_clock.h"
+#include "app/message_pump.h"
 #include "app/random.h"
 #include "app/screen_state.h"
 #include "app/settings.h"
+#include "data/object_list.h"
+#include "record.h"
 #include "render/device.h"
 #include "render/render_states.h"
 #include "scene/levels.h"
@@ -41,17 +44,46 @@ void DrawBlankFrame() {
   PresentFrame();
 }
 
-bool InitScene() {
-  SeedRandom(timeGetTime());
-  LoadFont("font");
-  InitSound();  // without a sound device the saver runs on silently
+namespace {
+
+void LoadFontStep() { LoadFont("font"); }
+
+void InitSoundStep() { InitSound(); }  // without a sound device the saver runs on silently
+
+void LoadSoundsStep() {
   LoadSounds();
-  if (settings.music) StartMusic(extendedSettings.musicStartPosition);
+  if (settings.music && !quitRequested) StartMusic(extendedSettings.musicStartPosition);
+}
+
+void ScheduleStep() {
   nextScene = StartScene();
   int index = settings.sceneChangeTime;
   if (index >= 0 && index < 7) sceneChangeInterval = kSceneChangeIntervals[index];
-  LoadSceneData();
-  StartFirstScene();
+}
+
+struct LoadingStep {
+  const char* name;
+  void (*run)();
+};
+
+constexpr LoadingStep kLoadingSteps[] = {{"font", LoadFontStep},
+                                         {"sound device", InitSoundStep},
+                                         {"samples and music", LoadSoundsStep},
+                                         {"scene schedule", ScheduleStep},
+                                         {"object list, textures and models", LoadObjectList},
+                                         {"level files", LoadLevelFiles},
+                                         {"first scene", StartFirstScene}};
+
+}  // namespace
+
+// A quit that comes while loading skips the steps left; the run then ends without a frame.
+bool InitScene() {
+  SeedRandom(timeGetTime());
+  for (const LoadingStep& step : kLoadingSteps) {
+    if (QuitPending()) break;
+    step.run();
+    RecordLoadingStep(step.name);
+  }
   currentScreenState = &sceneState;
   return true;
 }

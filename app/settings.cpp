@@ -90,15 +90,17 @@ void ReadBinarySetting(const char* keyPath, const char* valueName, void* destina
   RegCloseKey(key);
 }
 
-void WriteBinarySetting(const char* keyPath, const char* valueName, const void* data,
+bool WriteBinarySetting(const char* keyPath, const char* valueName, const void* data,
                         DWORD size) {
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                       nullptr) != ERROR_SUCCESS) {
-    return;
+    return false;
   }
-  RegSetValueExA(key, valueName, 0, REG_BINARY, static_cast<const BYTE*>(data), size);
-  RegCloseKey(key);
+  bool stored =
+      RegSetValueExA(key, valueName, 0, REG_BINARY, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+  // Closing may flush the key; a failure there is a failure to store.
+  return RegCloseKey(key) == ERROR_SUCCESS && stored;
 }
 
 void LoadSettings() {
@@ -115,10 +117,10 @@ void LoadSettings() {
   ReadLinks();
 }
 
-void SaveSettings() {
+bool SaveSettings() {
   // The padding is stored as zero whatever a caller left in it.
   Settings stored = settings;
   std::memset(stored.padding1, 0, sizeof stored.padding1);
   std::memset(stored.padding2, 0, sizeof stored.padding2);
-  WriteBinarySetting(settingsKeyPath, "settings", &stored, sizeof stored);
+  return WriteBinarySetting(settingsKeyPath, "settings", &stored, sizeof stored);
 }

@@ -46,10 +46,10 @@ void BuildSettingsKeyPath();
 // of another size, *size becomes 0 and destination is untouched.
 void ReadBinarySetting(const char* keyPath, const char* valueName, void* destination,
                        DWORD* size);
-// Creates the key when needed and stores the bytes as REG_BINARY; failures are not reported.
-void WriteBinarySetting(const char* keyPath, const char* valueName, const void* data, DWORD size);
+// Creates the key when needed and stores the bytes as REG_BINARY; false when they were not stored.
+bool WriteBinarySetting(const char* keyPath, const char* valueName, const void* data, DWORD size);
 // Reads both records (defaults when missing), the three strings, enters installDir and reads
 // link1 from "links.txt" (fatal when that file is missing).
 void LoadSettings();
-// Writes "settings" only.
-void SaveSettings();
+// Writes "settings" only; false when it could not be stored.
+bool SaveSettings();

@@ -67,7 +67,8 @@ void InitDialog(HWND dialog) {
   SendDlgItemMessageA(dialog, IDC_VOLUME, TBM_SETPOS, TRUE, settings.volume);
 }
 
-void StoreControls() {
+// false when the settings could not be saved.
+bool StoreControls() {
   settings.sceneChangeTime = Selection(IDC_SCENE_TIME);
   settings.startScene = Selection(IDC_START_SCENE);
   settings.volume = static_cast<int32_t>(SendDlgItemMessageA(settingsDialog, IDC_VOLUME, TBM_GETPOS, 0, 0));
@@ -75,7 +76,14 @@ void StoreControls() {
   settings.showTime = IsChecked(IDC_SHOW_TIME);
   settings.music = IsChecked(IDC_MUSIC);
   settings.sounds = IsChecked(IDC_SOUNDS);
-  SaveSettings();
+  return SaveSettings();
+}
+
+// The dialog stays open, so the user may try again or cancel.
+void SaySettingsNotSaved() {
+  char text[kNameSize + 64];
+  std::snprintf(text, sizeof text, "Can't save settings to HKEY_LOCAL_MACHINE\\%s", settingsKeyPath);
+  MessageBoxA(settingsDialog, text, kProductTitle, MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
@@ -87,8 +95,11 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
-        StoreControls();
-        EndDialog(settingsDialog, 0);
+        if (StoreControls()) {
+          EndDialog(settingsDialog, 0);
+        } else {
+          SaySettingsNotSaved();
+        }
       } else if (LOWORD(wParam) == IDCANCEL) {
         EndDialog(settingsDialog, 0);
       }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/message_pump.h"
 #include "data/file_cache.h"
 #include "data/model.h"
 #include "draw/texture_manager.h"
@@ -67,8 +68,9 @@ bool ReadEntry(Cursor* cursor, ObjectList* list, ObjectValueHandler handleValue)
   return complete;
 }
 
+// Once the run is to end, the rest of the list is read but loads nothing.
 void ResolveValue(ObjectListEntry* entry, const char* value) {
-  if (value == nullptr) return;
+  if (value == nullptr || QuitPending()) return;
   switch (ObjectValueKindOf(value)) {
     case ObjectValueKind::kTexture: entry->texture = textureManager.GetTexture(value); break;
     case ObjectValueKind::kModel: entry->model = GetModel(value); break;

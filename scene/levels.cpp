@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/message_pump.h"
 #include "app/random.h"
 #include "app/settings.h"
 #include "data/binary_reader.h"
@@ -76,7 +77,11 @@ void ReadPlacements(PlacementTable* table, const ObjectList& list, const unsigne
 
 void LoadSceneData() {
   LoadObjectList();
-  for (int scene = 0; scene < SceneCount(); scene++) {
+  LoadLevelFiles();
+}
+
+void LoadLevelFiles() {
+  for (int scene = 0; scene < SceneCount() && !QuitPending(); scene++) {
     char name[32];
     LevelFileName(name, sizeof name, scene);
     LoadDataFile(name, nullptr, true);

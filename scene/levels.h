@@ -56,6 +56,8 @@ void ReadPlacements(PlacementTable* table, const ObjectList& list, const unsigne
 // Once at start: the object list, then every level file (fatal when one is missing; they stay
 // cached for the whole run).
 void LoadSceneData();
+// The level files alone; stops early when the run is to end.
+void LoadLevelFiles();
 // Shows the start scene: its background and placements, with no scene change in progress.
 void StartFirstScene();
 // The placements of `scene` from its cached level file; timers are kept during a scene change.

@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/frame_clock.h"
+#include "app/message_pump.h"
 #include "app/random.h"
 #include "app/settings.h"
 #include "scene/levels.h"
@@ -72,7 +73,7 @@ void LoadSampleFolder() {
   const intptr_t search = _findfirst("*.ogg", &found);
   if (search == -1) return;
   do {
-    if (sampleCount >= kMaxSoundSamples) break;
+    if (sampleCount >= kMaxSoundSamples || QuitPending()) break;
     LoadSample(found.name);
   } while (_findnext(search, &found) == 0);
   _findclose(search);
@@ -173,7 +174,7 @@ void LoadSounds() {
   // Without a "Sounds" folder the Data folder itself would be listed; there are no samples then.
   if (SetCurrentDirectoryA("Sounds")) LoadSampleFolder();
   SetCurrentDirectoryA(dataDir);
-  OpenMusic();
+  if (!QuitPending()) OpenMusic();
 }
 
 void StartMusic(int position) {

@@ -50,19 +50,24 @@ HRESULT StoreLevel(IDirect3DTexture8* texture, UINT level, const Picture& pictur
   return stored ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-// Every level of the texture, each one filtered down from the one above it.
+// Every level of the texture, each one filtered down from the one above it. A level of the
+// picture's own size is the picture: it is stored as it is, not copied first.
 HRESULT FillTexture(IDirect3DTexture8* texture, const Picture& picture, DWORD filter, DWORD mipFilter) {
   Picture level;
   Picture previous;
+  const Picture* from = &picture;
   for (DWORD i = 0; i < texture->GetLevelCount(); ++i) {
     D3DSURFACE_DESC desc;
     HRESULT hr = texture->GetLevelDesc(i, &desc);
     if (FAILED(hr)) return hr;
-    const Picture& from = i == 0 ? picture : previous;
-    ResizePicture(from, static_cast<int>(desc.Width), static_cast<int>(desc.Height), i == 0 ? filter : mipFilter, &level);
-    hr = StoreLevel(texture, i, level, desc.Format);
+    int width = static_cast<int>(desc.Width), height = static_cast<int>(desc.Height);
+    if (width != from->width || height != from->height) {
+      ResizePicture(*from, width, height, i == 0 ? filter : mipFilter, &level);
+      std::swap(level, previous);
+      from = &previous;
+    }
+    hr = StoreLevel(texture, i, *from, desc.Format);
     if (FAILED(hr)) return hr;
-    std::swap(level, previous);
   }
   return D3D_OK;
 }

@@ -120,6 +120,39 @@ uint32_t AverageArea(const Picture& source, int x0, int x1, int y0, int y1) {
   return result;
 }
 
+// The area average when each destination texel covers exactly fx by fy source texels (1 or 2
+// each way: the same size, or the next level of a mipmap chain). Gives what AverageArea gives,
+// without its per-texel bookkeeping, which dominated the loading of every texture.
+void AverageBlocks(const Picture& source, int fx, int fy, Picture* resized) {
+  const uint32_t count = static_cast<uint32_t>(fx * fy);
+  for (int y = 0; y < resized->height; ++y) {
+    const uint32_t* rows = &source.argb[static_cast<size_t>(y) * fy * source.width];
+    uint32_t* out = &resized->argb[static_cast<size_t>(y) * resized->width];
+    if (count == 1) {
+      std::copy(rows, rows + resized->width, out);
+      continue;
+    }
+    for (int x = 0; x < resized->width; ++x) {
+      uint32_t sum[4] = {0, 0, 0, 0};
+      for (int dy = 0; dy < fy; ++dy) {
+        for (int dx = 0; dx < fx; ++dx) {
+          uint32_t c = rows[static_cast<size_t>(dy) * source.width + x * fx + dx];
+          for (int k = 0; k < 4; ++k) sum[k] += (c >> (8 * k)) & 0xFF;
+        }
+      }
+      uint32_t result = 0;
+      for (int k = 0; k < 4; ++k) result |= ((sum[k] + count / 2) / count) << (8 * k);
+      out[x] = result;
+    }
+  }
+}
+
+// 1 or 2 when `size` texels cover `sourceSize` exactly so, else 0.
+int BlockFactor(int size, int sourceSize) {
+  if (size == sourceSize) return 1;
+  return sourceSize == 2 * size ? 2 : 0;
+}
+
 // The source span [first, last) that destination texel i of n covers, never empty.
 void SourceSpan(int i, int n, int sourceSize, int* first, int* last) {
   int64_t a = static_cast<int64_t>(i) * sourceSize / n;
@@ -204,6 +237,12 @@ void ResizePicture(const Picture& source, int width, int height, DWORD filter, P
   resized->fileType = source.fileType;
   resized->argb.assign(static_cast<size_t>(width) * height, 0);
   DWORD kind = filter & 0xFF;
+  int fx = BlockFactor(width, source.width), fy = BlockFactor(height, source.height);
+  // Same size: every kind copies. Halves: the area kinds average blocks of two by two.
+  if (fx == 1 && fy == 1) return AverageBlocks(source, 1, 1, resized);
+  if (fx != 0 && fy != 0 && kind != D3DX_FILTER_NONE && kind != D3DX_FILTER_POINT) {
+    return AverageBlocks(source, fx, fy, resized);
+  }
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       uint32_t& out = resized->argb[static_cast<size_t>(y) * width + x];
@@ -246,6 +285,10 @@ bool StoreTexels(const Picture& picture, D3DFORMAT format, BYTE* rows, int pitch
   for (int y = 0; y < picture.height; ++y) {
     BYTE* row = rows + static_cast<ptrdiff_t>(y) * pitch;
     const uint32_t* from = &picture.argb[static_cast<size_t>(y) * picture.width];
+    if (format == D3DFMT_A8R8G8B8) {
+      std::memcpy(row, from, static_cast<size_t>(picture.width) * 4);  // the texels' own layout
+      continue;
+    }
     for (int x = 0; x < picture.width; ++x) StoreTexel(format, from[x], row + x * bytes);
   }
   return true;

@@ -1,7 +1,8 @@
 // Recording of runs, on both platforms: a virtual millisecond clock (VESPERGLEN_FRAME_MS),
 // captured frames (VESPERGLEN_CAPTURE, VESPERGLEN_CAPTURE_EVERY) and bounded runs
-// (VESPERGLEN_FRAMES). The system calls RecordBeforePresent and RecordAfterPresent around each
-// present; everything else stays inside platform/.
+// (VESPERGLEN_FRAMES), and a trace of start-up (VESPERGLEN_TRACE). The system calls
+// RecordBeforePresent and RecordAfterPresent around each present and RecordLoadingStep after each
+// step of start-up; everything else stays inside platform/.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -22,6 +23,11 @@ void RecordBeforePresent(IDirect3DDevice8* device);
 // After every IDirect3DDevice8::Present: advances the virtual clock, and posts WM_QUIT after the
 // VESPERGLEN_FRAMES-th present.
 void RecordAfterPresent(IDirect3DDevice8* device);
+
+// With VESPERGLEN_TRACE set, prints on stderr that `step` is done, with the milliseconds since
+// the process started and the Unix time. The first two presents (the black frame and the first
+// scene frame) are traced too.
+void RecordLoadingStep(const char* step);
 
 // A path given in the environment, relative to the folder the run started in (the program moves
 // into its data folder before it records anything); an absolute path is kept as it is.

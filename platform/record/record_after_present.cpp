@@ -61,6 +61,8 @@ void RecordBeforePresent(IDirect3DDevice8* device) { CaptureIfAsked(device, pres
 
 void RecordAfterPresent(IDirect3DDevice8*) {
   long number = presentNumber++;
+  if (number == 0) RecordLoadingStep("black frame presented");
+  if (number == 1) RecordLoadingStep("first scene frame presented");
   VirtualClockAdvance();
   long last = NumberSetting("VESPERGLEN_FRAMES", -1);
   if (last >= 0 && number == last) PostQuitMessage(0);

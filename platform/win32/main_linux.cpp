@@ -10,9 +10,12 @@
 
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
 void Win32SetArguments(int argc, char** argv);
+void Win32ResolveRegistryPaths();
 
 int main(int argc, char** argv) {
   Win32SetArguments(argc, argv);
+  // Before anything changes the current folder: relative registry file names mean the starting one.
+  Win32ResolveRegistryPaths();
   const Win32Options& options = Win32CommandLineOptions();
   if (options.help) {
     std::fputs(Win32OptionsHelp(), stdout);

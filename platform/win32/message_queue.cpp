@@ -88,6 +88,14 @@ bool TakeMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool rem
   return false;
 }
 
+// The queue-status kind of a posted or input message.
+UINT QueueStatusOf(UINT message) {
+  if (message >= WM_KEYFIRST && message <= WM_KEYLAST) return QS_KEY;
+  if (message == WM_MOUSEMOVE) return QS_MOUSEMOVE;
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) return QS_MOUSEBUTTON;
+  return QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+}
+
 void WaitForInput(DWORD milliseconds) { WinsysWaitForEvents(milliseconds); }
 
 // The character a key gives on a US layout; 0 for keys that give none.
@@ -152,6 +160,18 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
   if (framesAtLastEmptyPeek == win32FramesShown) WaitForInput(Win32TimeToNextTimer(Now(), kWaitSlice));
   framesAtLastEmptyPeek = win32FramesShown;
   return FALSE;
+}
+
+DWORD GetQueueStatus(UINT flags) {
+  Win32PumpEvents();
+  UINT waiting = 0;
+  for (int i = 0; i < queueCount; i++) waiting |= QueueStatusOf(QueueAt(i).message);
+  if (quitPosted) waiting |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  if (Win32NextWindowToPaint() != nullptr) waiting |= QS_PAINT;
+  MSG timer;
+  if (Win32TakeDueTimer(nullptr, Now(), &timer, false)) waiting |= QS_TIMER;
+  waiting &= flags;
+  return DWORD(waiting) << 16 | waiting;
 }
 
 // -1 when the filter names a window that does not exist (or stops existing while waiting).

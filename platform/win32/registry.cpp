@@ -6,22 +6,30 @@
 // ($VESPERGLEN_MACHINE_REGISTRY, else the first of <exe dir>/share/vesperglen/registry.reg,
 // <exe dir>/../share/vesperglen/registry.reg, /etc/vesperglen/registry.reg).
 //
-// Each call reads the files afresh and each write replaces the user's file atomically (temporary
-// file, flush, sync, rename), keeping every key and value it holds. A file that cannot be read or
-// parsed counts as holding no keys, is said once on stderr, and is never written over.
-// Key paths and value names compare without regard to ASCII case, as on Windows.
+// Each file is parsed once and again only when it changes (device, inode, size, modification
+// time). Each write replaces the user's file atomically (temporary file, flush, sync, rename),
+// keeping every key and value it holds and the file's mode and owner; through a symbolic link it
+// replaces the link's target. A file that cannot be read or parsed, or is not a regular file,
+// counts as holding no keys, is said once on stderr, and is never written over; nor is a file
+// made read-only. regedit's own export (UTF-16LE with a byte-order mark) is read and written back
+// as it came. Key paths and value names compare without regard to ASCII case, as on Windows.
 #include <windows.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win32/command_options.h"
@@ -45,10 +53,40 @@ struct RegKey {
 
 enum class FileState { Missing, Loaded, Unusable };
 
+// How the file was written, so a save writes it back the same way: regedit's own export is
+// UTF-16LE with a byte-order mark and the version 5 header.
+enum class Encoding { Utf8, Utf16 };
+
 struct RegFile {
   FileState state = FileState::Missing;
+  std::string problem;  // why it is Unusable
   std::vector<RegKey> keys;
+  Encoding encoding = Encoding::Utf8;
+  bool version5 = false;
 };
+
+constexpr char kHeader4[] = "REGEDIT4";
+constexpr char kHeader5[] = "Windows Registry Editor Version 5.00";
+
+// What tells a file apart from its earlier self without reading it.
+struct FileStamp {
+  int error;  // of stat: 0, or ENOENT for a missing file
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  timespec modified;
+};
+
+// The last parse of a file, kept until the file changes.
+struct ParsedFile {
+  bool filled;
+  std::string path;
+  FileStamp stamp;
+  RegFile file;
+  std::string said;  // the last problem said of it
+};
+
+ParsedFile userFile, machineFile;
 
 struct OpenKey {
   bool used;
@@ -128,50 +166,70 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-std::string UserFilePath() {
+// A relative name as given, and the absolute one it meant when first seen.
+struct ResolvedPath {
+  std::string given;
+  std::string absolute;
+};
+
+ResolvedPath userPath, machinePath;
+
+// Relative names mean the folder the process started in: the saver changes folder before its
+// last save, so each name is made absolute once, when first seen.
+const std::string& Resolved(ResolvedPath* memo, const std::string& given) {
+  if (memo->given == given && !memo->absolute.empty()) return memo->absolute;
+  memo->given = given;
+  memo->absolute = given;
+  if (!given.empty() && given[0] != '/') {
+    if (char* folder = getcwd(nullptr, 0)) {
+      memo->absolute = std::string(folder) + "/" + given;
+      std::free(folder);
+    }
+  }
+  return memo->absolute;
+}
+
+const std::string& UserFilePath() {
   std::string path = EnvironmentPath("VESPERGLEN_REGISTRY");
-  if (!path.empty()) return path;
-  std::string config = EnvironmentPath("XDG_CONFIG_HOME");
-  if (config.empty()) config = EnvironmentPath("HOME") + "/.config";
-  return config + "/vesperglen/registry.reg";
+  if (path.empty()) {
+    std::string config = EnvironmentPath("XDG_CONFIG_HOME");
+    if (config.empty()) config = EnvironmentPath("HOME") + "/.config";
+    path = config + "/vesperglen/registry.reg";
+  }
+  return Resolved(&userPath, path);
 }
 
 // Empty when there is none.
-std::string MachineFilePath() {
+const std::string& MachineFilePath() {
   std::string path = EnvironmentPath("VESPERGLEN_MACHINE_REGISTRY");
-  if (!path.empty()) return path;
-  std::string exeDir = Win32ExecutableDir();
-  const std::string candidates[] = {exeDir + "/share/vesperglen/registry.reg",
-                                    exeDir + "/../share/vesperglen/registry.reg",
-                                    "/etc/vesperglen/registry.reg"};
-  for (const std::string& candidate : candidates) {
-    if (FileExists(candidate)) return candidate;
+  if (path.empty()) {
+    std::string exeDir = Win32ExecutableDir();
+    const std::string candidates[] = {exeDir + "/share/vesperglen/registry.reg",
+                                      exeDir + "/../share/vesperglen/registry.reg",
+                                      "/etc/vesperglen/registry.reg"};
+    for (const std::string& candidate : candidates) {
+      if (FileExists(candidate)) {
+        path = candidate;
+        break;
+      }
+    }
   }
-  return "";
+  return Resolved(&machinePath, path);
 }
 
-// Each problem with a file is said once, not at every call that reads it. The table is fixed:
-// a file rewritten with ever new faults would otherwise grow it without end, so once it is full
-// nothing more is said.
-constexpr int kMaxReportedProblems = 32;
-char reportedProblems[kMaxReportedProblems][256];
-int reportedProblemCount = 0;
-
-void ReportOnce(const std::string& path, const std::string& problem) {
-  char message[sizeof reportedProblems[0]];
-  std::snprintf(message, sizeof message, "%s: %s", path.c_str(), problem.c_str());
-  for (int i = 0; i < reportedProblemCount; i++) {
-    if (std::strcmp(reportedProblems[i], message) == 0) return;
-  }
-  if (reportedProblemCount == kMaxReportedProblems) return;
-  std::strcpy(reportedProblems[reportedProblemCount++], message);
-  std::fprintf(stderr, "registry: %s\n", message);
+// A problem with a file is said once, not at every call that meets it: each file remembers the
+// last problem said of it, so a file broken anew is said again and nothing grows.
+void SayOnce(ParsedFile* parsed, const std::string& path, const std::string& problem) {
+  std::string message = path + ": " + problem;
+  if (parsed->said == message) return;
+  parsed->said = message;
+  std::fprintf(stderr, "registry: %s\n", message.c_str());
 }
 
 // ---- Parsing ----------------------------------------------------------------------------
 
-// Parsing works on views of the file's text: a settings file is read at every call, and a
-// copy per line and field cost more than the parse itself.
+// Parsing works on views of the file's text: a copy per line and field cost more than the parse
+// itself.
 using Text = std::string_view;
 
 // Parses a quoted string at text[*i] (on the opening quote), with \\ and \" escapes.
@@ -304,23 +362,37 @@ std::vector<std::string> LogicalLines(Text content) {
   return lines;
 }
 
-RegKey* FindKey(RegFile* file, const std::string& path) {
-  for (RegKey& key : file->keys) {
+const RegKey* FindKey(const RegFile& file, const std::string& path) {
+  for (const RegKey& key : file.keys) {
     if (SameName(key.path, path)) return &key;
   }
   return nullptr;
 }
 
-// Returns an empty string when the text parses, else what is wrong with it.
+RegKey* FindKey(RegFile* file, const std::string& path) {
+  return const_cast<RegKey*>(FindKey(*file, path));
+}
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = Lower(c);
+  return text;
+}
+
+// Returns an empty string when the text parses, else what is wrong with it. A file of blank
+// lines, an empty one among them, holds no keys. A key named twice gathers the values of both;
+// the keys are found through an index, so a file of many keys parses in linear time.
 std::string ParseRegText(const std::string& content, RegFile* file) {
   std::vector<std::string> lines = LogicalLines(content);
   size_t first = 0;
   while (first < lines.size() && lines[first].empty()) first++;
-  Text header = first < lines.size() ? Text(lines[first]) : Text();
+  if (first == lines.size()) return "";
+  Text header = lines[first];
   if (header.compare(0, 3, "\xEF\xBB\xBF") == 0) header.remove_prefix(3);
-  if (header != "REGEDIT4" && header != "Windows Registry Editor Version 5.00") {
-    return "not a REGEDIT4 file (first line must be REGEDIT4)";
+  if (header != kHeader4 && header != kHeader5) {
+    return "not a REGEDIT4 file (first line must be REGEDIT4 or Windows Registry Editor Version 5.00)";
   }
+  file->version5 = header == kHeader5;
+  std::unordered_map<std::string, size_t> keyIndex;
   RegKey* current = nullptr;
   for (size_t n = first + 1; n < lines.size(); n++) {
     const std::string& line = lines[n];
@@ -331,11 +403,9 @@ std::string ParseRegText(const std::string& content, RegFile* file) {
         return where() + "unsupported key line " + line;
       }
       std::string path = line.substr(1, line.size() - 2);
-      current = FindKey(file, path);
-      if (current == nullptr) {
-        file->keys.push_back(RegKey{std::move(path), {}});
-        current = &file->keys.back();
-      }
+      auto [found, added] = keyIndex.try_emplace(Lowered(path), file->keys.size());
+      if (added) file->keys.push_back(RegKey{std::move(path), {}});
+      current = &file->keys[found->second];
       continue;
     }
     RegValue value;
@@ -346,32 +416,173 @@ std::string ParseRegText(const std::string& content, RegFile* file) {
   return "";
 }
 
-RegFile LoadRegFile(const std::string& path) {
+// ---- Encodings --------------------------------------------------------------------------
+
+void AppendUtf8(uint32_t code, std::string* out) {
+  if (code < 0x80) {
+    *out += char(code);
+  } else if (code < 0x800) {
+    *out += char(0xC0 | code >> 6);
+    *out += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    *out += char(0xE0 | code >> 12);
+    *out += char(0x80 | (code >> 6 & 0x3F));
+    *out += char(0x80 | (code & 0x3F));
+  } else {
+    *out += char(0xF0 | code >> 18);
+    *out += char(0x80 | (code >> 12 & 0x3F));
+    *out += char(0x80 | (code >> 6 & 0x3F));
+    *out += char(0x80 | (code & 0x3F));
+  }
+}
+
+// UTF-16LE (after its byte-order mark) into UTF-8; false on an odd length or a lone surrogate.
+bool Utf16ToUtf8(Text bytes, std::string* out) {
+  if (bytes.size() % 2 != 0) return false;
+  out->clear();
+  out->reserve(bytes.size() / 2);
+  auto unit = [&](size_t i) { return uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8; };
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    uint32_t code = unit(i);
+    if (code >= 0xDC00 && code <= 0xDFFF) return false;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (i + 2 >= bytes.size()) return false;
+      uint32_t low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    AppendUtf8(code, out);
+  }
+  return true;
+}
+
+// The code point of the UTF-8 sequence at text[*i], or -1 when none starts there.
+long NextUtf8(Text text, size_t* i) {
+  uint8_t lead = uint8_t(text[*i]);
+  int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+  if (length == 0 || *i + size_t(length) > text.size()) return -1;
+  static const uint32_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  uint32_t code = lead & kLeadMask[length];
+  for (int k = 1; k < length; k++) {
+    uint8_t next = uint8_t(text[*i + size_t(k)]);
+    if ((next & 0xC0) != 0x80) return -1;
+    code = code << 6 | (next & 0x3F);
+  }
+  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return -1;
+  *i += size_t(length);
+  return long(code);
+}
+
+// UTF-8 into UTF-16LE with a byte-order mark. Values set through the ANSI calls may hold bytes
+// that are no UTF-8; each such byte is taken as the character of the same number (Latin-1).
+std::string Utf8ToUtf16(Text text) {
+  std::string out = "\xFF\xFE";
+  out.reserve(2 + text.size() * 2);
+  auto put = [&](uint32_t unit) {
+    out += char(unit & 0xFF);
+    out += char(unit >> 8);
+  };
+  for (size_t i = 0; i < text.size();) {
+    long code = NextUtf8(text, &i);
+    if (code < 0) code = uint8_t(text[i++]);
+    if (code >= 0x10000) {
+      put(0xD800 + (uint32_t(code - 0x10000) >> 10));
+      put(0xDC00 + (uint32_t(code - 0x10000) & 0x3FF));
+    } else {
+      put(uint32_t(code));
+    }
+  }
+  return out;
+}
+
+// ---- Reading ----------------------------------------------------------------------------
+
+FileStamp StampOf(const struct stat& info) {
+  return FileStamp{0, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+FileStamp CurrentStamp(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return FileStamp{errno, 0, 0, 0, {}};
+  return StampOf(info);
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  return a.error == b.error && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+bool ReadAll(int fd, std::string* content) {
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    content->append(chunk, size_t(got));
+  }
+}
+
+// Returns an empty string when the bytes parse, else what is wrong with them.
+std::string ParseRegBytes(const std::string& bytes, RegFile* file) {
+  if (bytes.compare(0, 2, "\xFF\xFE") != 0) return ParseRegText(bytes, file);
+  file->encoding = Encoding::Utf16;
+  std::string text;
+  if (!Utf16ToUtf8(Text(bytes).substr(2), &text)) return "not valid UTF-16 text";
+  return ParseRegText(text, file);
+}
+
+RegFile Unusable(const std::string& problem) {
+  RegFile file;
+  file.state = FileState::Unusable;
+  file.problem = problem;
+  return file;
+}
+
+// Opened without blocking and read only when a regular file: a FIFO or a device at the path must
+// neither hang the saver nor be taken for settings.
+RegFile LoadRegFile(const std::string& path, FileStamp* stamp) {
+  *stamp = FileStamp{ENOENT, 0, 0, 0, {}};
   RegFile file;
   if (path.empty()) return file;
-  FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) {
-    if (errno != ENOENT) {
-      ReportOnce(path, std::strerror(errno));
-      file.state = FileState::Unusable;
-    }
-    return file;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int openErrno = errno;
+    *stamp = CurrentStamp(path);
+    return openErrno == ENOENT ? file : Unusable(std::strerror(openErrno));
   }
+  struct stat info;
+  bool known = fstat(fd, &info) == 0;
+  bool regular = known && S_ISREG(info.st_mode);
   std::string content;
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) content.append(chunk, got);
-  bool readError = std::ferror(stream) != 0;
-  std::fclose(stream);
-  std::string problem = readError ? "read error" : ParseRegText(content, &file);
-  if (!problem.empty()) {
-    ReportOnce(path, problem + "; ignored and left untouched");
-    file.keys.clear();
-    file.state = FileState::Unusable;
-    return file;
-  }
+  bool read = regular && ReadAll(fd, &content);
+  int readErrno = errno;
+  close(fd);
+  *stamp = known ? StampOf(info) : CurrentStamp(path);
+  if (!regular) return Unusable("not a regular file");
+  if (!read) return Unusable(std::string("read error: ") + std::strerror(readErrno));
+  std::string problem = ParseRegBytes(content, &file);
+  if (!problem.empty()) return Unusable(problem);
   file.state = FileState::Loaded;
   return file;
+}
+
+// The file as last parsed, parsed again only when it has changed.
+const RegFile& ReadRegFile(const std::string& path, ParsedFile* parsed) {
+  if (parsed->filled && parsed->path == path && SameStamp(CurrentStamp(path), parsed->stamp)) {
+    return parsed->file;
+  }
+  parsed->file = LoadRegFile(path, &parsed->stamp);
+  parsed->path = path;
+  parsed->filled = true;
+  if (parsed->file.state == FileState::Unusable) {
+    SayOnce(parsed, path, parsed->file.problem + "; ignored and left untouched");
+  } else {
+    parsed->said.clear();
+  }
+  return parsed->file;
 }
 
 // ---- Writing ----------------------------------------------------------------------------
@@ -434,12 +645,47 @@ std::string ValueText(const RegValue& value) {
 }
 
 std::string RegText(const RegFile& file) {
-  std::string text = "REGEDIT4\n";
+  std::string text = std::string(file.version5 ? kHeader5 : kHeader4) + "\n";
   for (const RegKey& key : file.keys) {
     text += "\n[" + key.path + "]\n";
     for (const RegValue& value : key.values) text += ValueText(value) + "\n";
   }
   return text;
+}
+
+// The bytes of the file in the encoding it was read in; regedit ends its lines with CR LF.
+std::string RegBytes(const RegFile& file) {
+  std::string text = RegText(file);
+  if (file.encoding == Encoding::Utf8) return text;
+  std::string crlf;
+  crlf.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return Utf8ToUtf16(crlf);
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a save replaces: through symbolic links (as dotfile managers make them) to their
+// final target, so the links stay and the target is updated.
+std::string FinalTarget(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; hop++) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char target[PATH_MAX];
+    ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
+    if (length <= 0) break;
+    std::string next(target, size_t(length));
+    current = next[0] == '/' ? next : FolderOf(current) + "/" + next;
+  }
+  return current;
 }
 
 bool MakeFolders(const std::string& filePath) {
@@ -462,21 +708,86 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// A crash or a full disk leaves either the old file or the new one, never half of one.
-bool SaveRegFile(const std::string& path, const RegFile& file) {
-  std::string temporary = path + ".tmp." + std::to_string(getpid());
-  if (!MakeFolders(path)) {
-    std::fprintf(stderr, "registry: cannot create the folder of %s: %s\n", path.c_str(),
+// Made read-only by its user (no write permission for anyone; root's access() would say yes), or
+// not this user's to write.
+bool IsReadOnly(const std::string& path, const struct stat& info) {
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+// A kill between writing the temporary file and the rename leaves <file>.tmp.<pid> behind. One
+// whose process is gone, or that is older than any save takes, is removed.
+constexpr time_t kStaleTemporarySeconds = 600;
+
+bool IsStaleTemporary(int folder, const char* name, const std::string& prefix) {
+  if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
+  const char* digits = name + prefix.size();
+  size_t count = std::strspn(digits, "0123456789");
+  if (count == 0 || count > 9 || digits[count] != '\0') return false;
+  pid_t pid = pid_t(std::atol(digits));
+  if (pid == getpid()) return false;
+  struct stat info;
+  if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return false;
+  bool gone = kill(pid, 0) != 0 && errno == ESRCH;
+  return gone || std::time(nullptr) - info.st_mtime > kStaleTemporarySeconds;
+}
+
+void RemoveStaleTemporaries(const std::string& target) {
+  DIR* folder = opendir(FolderOf(target).c_str());
+  if (folder == nullptr) return;
+  std::string prefix = target.substr(target.rfind('/') + 1) + ".tmp.";
+  while (dirent* entry = readdir(folder)) {
+    if (IsStaleTemporary(dirfd(folder), entry->d_name, prefix)) unlinkat(dirfd(folder), entry->d_name, 0);
+  }
+  closedir(folder);
+}
+
+// The replacement takes the mode and, where this user may give it, the owner of the file it
+// replaces; a new file gets 0644 less the umask. A replacement that stays this user's does not
+// take set-user or set-group bits meant for another owner.
+void KeepModeAndOwner(int fd, bool replacing, const struct stat& old) {
+  if (!replacing) return;
+  mode_t mode = old.st_mode & 07777;
+  bool sameOwner = old.st_uid == geteuid() && old.st_gid == getegid();
+  if (!sameOwner && fchown(fd, old.st_uid, old.st_gid) != 0) mode &= 0777;
+  fchmod(fd, mode);
+}
+
+void SayCannotWrite(const std::string& path, int error) {
+  std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+}
+
+// A crash or a full disk leaves either the old file or the new one, never half of one. On
+// success what was written stands as the file's parse: it needs none.
+bool SaveRegFile(ParsedFile* parsed, RegFile file) {
+  std::string target = FinalTarget(parsed->path);
+  struct stat old;
+  bool replacing = stat(target.c_str(), &old) == 0;
+  if (replacing && IsReadOnly(target, old)) {
+    SayOnce(parsed, target, "read-only; the settings are not saved");
+    return false;
+  }
+  if (!MakeFolders(target)) {
+    std::fprintf(stderr, "registry: cannot create the folder of %s: %s\n", target.c_str(),
                  std::strerror(errno));
     return false;
   }
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  bool ok = fd >= 0 && WriteAll(fd, RegText(file)) && fsync(fd) == 0;
+  RemoveStaleTemporaries(target);
+  std::string temporary = target + ".tmp." + std::to_string(getpid());
+  unlink(temporary.c_str());
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0) KeepModeAndOwner(fd, replacing, old);
+  struct stat written;
+  bool ok = fd >= 0 && WriteAll(fd, RegBytes(file)) && fsync(fd) == 0 && fstat(fd, &written) == 0;
   int savedErrno = errno;
   if (fd >= 0 && close(fd) != 0) ok = false;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) {
+    file.state = FileState::Loaded;
+    parsed->file = std::move(file);
+    parsed->stamp = StampOf(written);
+    return true;
+  }
   if (ok) savedErrno = errno;
-  std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(), std::strerror(savedErrno));
+  SayCannotWrite(target, savedErrno);
   unlink(temporary.c_str());
   return false;
 }
@@ -492,12 +803,12 @@ bool KeyExists(const RegFile& file, const std::string& path) {
 
 // Machine-wide keys the user's file lacks come from the machine file.
 bool KeyVisible(const std::string& path, bool machineWide) {
-  return KeyExists(LoadRegFile(UserFilePath()), path) ||
-         (machineWide && KeyExists(LoadRegFile(MachineFilePath()), path));
+  return KeyExists(ReadRegFile(UserFilePath(), &userFile), path) ||
+         (machineWide && KeyExists(ReadRegFile(MachineFilePath(), &machineFile), path));
 }
 
-const RegValue* FindValue(RegFile* file, const std::string& path, const std::string& name) {
-  RegKey* key = FindKey(file, path);
+const RegValue* FindValue(const RegFile& file, const std::string& path, const std::string& name) {
+  const RegKey* key = FindKey(file, path);
   if (key == nullptr) return nullptr;
   for (const RegValue& value : key->values) {
     if (SameName(value.name, name)) return &value;
@@ -508,12 +819,11 @@ const RegValue* FindValue(RegFile* file, const std::string& path, const std::str
 // Applies change to the user's file and saves it; refuses to touch a file it could not read.
 template <typename Change>
 LSTATUS ChangeUserFile(Change change) {
-  std::string path = UserFilePath();
-  RegFile file = LoadRegFile(path);
+  RegFile file = ReadRegFile(UserFilePath(), &userFile);
   if (file.state == FileState::Unusable) return ERROR_ACCESS_DENIED;
   LSTATUS status = change(&file);
   if (status != ERROR_SUCCESS) return status;
-  return SaveRegFile(path, file) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return SaveRegFile(&userFile, std::move(file)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 LSTATUS HandOut(const std::string& path, bool machineWide, PHKEY result) {
@@ -561,12 +871,9 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, co
 namespace {
 
 // A value of the Linux build's own beside "settings": the user's, else the machine-wide one.
-const RegValue* FindStoredOption(RegFile* user, RegFile* machine, const OpenKey& open, const char* name) {
+const RegValue* FindStoredOption(const RegFile& user, const OpenKey& open, const char* name) {
   const RegValue* value = FindValue(user, open.path, name);
-  if (value == nullptr && open.machineWide) {
-    if (machine->keys.empty()) *machine = LoadRegFile(MachineFilePath());
-    value = FindValue(machine, open.path, name);
-  }
+  if (value == nullptr && open.machineWide) value = FindValue(ReadRegFile(MachineFilePath(), &machineFile), open.path, name);
   return value;
 }
 
@@ -592,12 +899,10 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
   if (open == nullptr) return ERROR_INVALID_HANDLE;
   if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
   std::string name = valueName != nullptr ? valueName : "";
-  RegFile user = LoadRegFile(UserFilePath());
-  RegFile machine;
-  const RegValue* value = FindValue(&user, open->path, name);
+  const RegFile& user = ReadRegFile(UserFilePath(), &userFile);
+  const RegValue* value = FindValue(user, open->path, name);
   if (value == nullptr && open->machineWide) {
-    machine = LoadRegFile(MachineFilePath());
-    value = FindValue(&machine, open->path, name);
+    value = FindValue(ReadRegFile(MachineFilePath(), &machineFile), open->path, name);
   }
   if (value == nullptr) return ERROR_FILE_NOT_FOUND;
   if (type != nullptr) *type = value->type;
@@ -611,9 +916,9 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
   *dataSize = needed;
   if (data != nullptr && SameName(name, "settings")) {
     Win32PatchReadSettings(data, needed);
-    const RegValue* fit = FindStoredOption(&user, &machine, *open, "fit");
+    const RegValue* fit = FindStoredOption(user, *open, "fit");
     if (fit != nullptr) Win32ApplyStoredFit(std::string(fit->data.begin(), fit->data.end()).c_str());
-    Win32SetStoredMaxFps(StoredNumber(FindStoredOption(&user, &machine, *open, "maxfps")));
+    Win32SetStoredMaxFps(StoredNumber(FindStoredOption(user, *open, "maxfps")));
   }
   return ERROR_SUCCESS;
 }
@@ -668,4 +973,10 @@ LSTATUS RegCloseKey(HKEY key) {
   if (open == nullptr) return ERROR_INVALID_HANDLE;
   *open = OpenKey{};
   return ERROR_SUCCESS;
+}
+
+// Called at start, before the saver changes folder.
+void Win32ResolveRegistryPaths() {
+  UserFilePath();
+  MachineFilePath();
 }

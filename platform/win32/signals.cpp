@@ -1,5 +1,5 @@
-// SIGINT and SIGTERM end the run through WM_QUIT, so a killed saver still tears down and writes
-// its settings. The handler only sets a flag; the message queue turns it into the quit message.
+// SIGINT, SIGTERM and SIGHUP (the terminal or session closing) end the run through WM_QUIT, so a
+// killed saver still tears down and writes its settings. The handler only sets a flag; the message queue turns it into the quit message.
 #include <signal.h>
 
 #include "platform/win32/win32_internal.h"
@@ -16,6 +16,7 @@ void Win32InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 bool Win32TakeSignal() {

@@ -161,6 +161,24 @@ TEST_F(SettingsDialogTest, OkStoresMinusOneForAListWithoutSelection) {
   EXPECT_EQ(stored.startScene, -1);
 }
 
+// Where nothing can be stored (here the registry file's folder is a file), OK says so and the
+// dialog stays open; Cancel then closes it.
+TEST_F(SettingsDialogTest, OkThatCannotSaveSaysSoAndKeepsTheDialogOpen) {
+  WriteTextFile(dir.File("blocker"), "");
+  ScopedEnv unwritable("VESPERGLEN_REGISTRY", dir.File("blocker/user.reg").c_str());
+  Open();
+  testing::internal::CaptureStderr();
+  SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(Win32DialogEnded(dialog, nullptr));
+  EXPECT_NE(said.find("Vesperglen: Can't save settings to "
+                      "HKEY_LOCAL_MACHINE\\software\\quarvix\\screensavers\\Vesperglen\n"),
+            std::string::npos)
+      << said;
+  SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(Win32DialogEnded(dialog, nullptr));
+}
+
 TEST_F(SettingsDialogTest, TheLinkShowsAndOpensLink1) {
   Open();
   HyperlinkControl* link = linkControls[linkControlCount - 1];

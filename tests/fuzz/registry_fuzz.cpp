@@ -1,6 +1,9 @@
-// libFuzzer target: any bytes as the user's REGEDIT4 registry file, read for the saver's settings
-// and written back with one value changed. Run with -close_fd_mask=2: broken files are said on
-// stderr.
+// libFuzzer target: any bytes as the user's registry file (REGEDIT4, or regedit's UTF-16 export),
+// read for the saver's settings and written back with one value changed. Run with
+// -close_fd_mask=2: broken files are said on stderr.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,8 +17,7 @@ namespace {
 
 const char kKey[] = "software\\quarvix\\screensavers\\Vesperglen";
 
-// Every query reads the file again, so each name is asked once, and for its size alone only when
-// the value did not fit.
+// Each name is asked once, and for its size alone only when the value did not fit.
 void Query(HKEY key, const char* name) {
   BYTE value[64];
   DWORD type = 0, size = sizeof value;
@@ -44,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ready = true;
   }
   if (!WriteScratch(path, data, size)) return 0;
+  // A file is parsed again only when its stamp changes; inputs come faster than the clock
+  // that stamps them, so each gets a modification time of its own.
+  static time_t input = 0;
+  const timespec stamp[2] = {{0, UTIME_OMIT}, {++input, 0}};
+  utimensat(AT_FDCWD, path.c_str(), stamp, 0);
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
     QueryAll(key);

@@ -1,8 +1,13 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +17,33 @@
 namespace {
 
 const char kPath[] = "software\\quarvix\\screensavers\\Vesperglen";
+const char kKeyLine[] = "[HKEY_LOCAL_MACHINE\\software\\quarvix\\screensavers\\Vesperglen]";
+
+// regedit's own export: UTF-16LE behind a byte-order mark.
+std::string Utf16File(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes += char(unit & 0xFF);
+    bytes += char(unit >> 8);
+  }
+  return bytes;
+}
+
+// The text of such a file, or "<no BOM>".
+std::u16string Utf16Text(const std::string& bytes) {
+  if (bytes.compare(0, 2, "\xFF\xFE") != 0) return u"<no BOM>";
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    text += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+  }
+  return text;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info = {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
 
 class RegistryTest : public ::testing::Test {
  protected:
@@ -31,6 +63,30 @@ class RegistryTest : public ::testing::Test {
     EXPECT_EQ(RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     return key;
+  }
+  // Sets a string value in the saver's key, creating the key when needed.
+  LSTATUS SetString(const char* name, const std::string& text) {
+    HKEY key = nullptr;
+    LSTATUS status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kPath, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                     nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS) return status;
+    status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            DWORD(text.size() + 1));
+    RegCloseKey(key);
+    return status;
+  }
+  std::string QueryString(const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+      return "<no key>";
+    }
+    std::string text = QueryString(key, name);
+    RegCloseKey(key);
+    return text;
+  }
+  void WriteUser(const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(user).parent_path());
+    WriteTextFile(user, content);
   }
   std::string QueryString(HKEY key, const char* name) {
     char text[256] = {};
@@ -175,23 +231,174 @@ TEST_F(RegistryTest, MalformedFileReadsAsEmptyAndIsNeverOverwritten) {
   EXPECT_EQ(ReadTextFile(user), "not a registry file\n");
 }
 
-// Each problem is said once; a file broken anew at every read must not make the process keep
-// every message it ever said.
-TEST_F(RegistryTest, ProblemsAreSaidOnceAndOnlyUpToAFixedNumber) {
+// Each problem is said once, not at every call; a file broken anew is said again, and a file
+// mended and broken the same way again too.
+TEST_F(RegistryTest, ProblemsAreSaidOncePerChangeOfTheFile) {
   std::filesystem::create_directories(dir.File("config/vesperglen"));
   testing::internal::CaptureStderr();
-  for (int i = 0; i < 40; ++i) {
-    WriteTextFile(user, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\software]\nbroken line " + std::to_string(i) + "\n");
-    for (int again = 0; again < 2; ++again) {
+  for (const char* broken : {"broken line 1", "broken line 22", "", "broken line 1"}) {
+    WriteTextFile(user, std::string("REGEDIT4\n[HKEY_LOCAL_MACHINE\\software]\n") + broken + "\n");
+    for (int again = 0; again < 3; ++again) {
       HKEY key = nullptr;
       RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPath, 0, KEY_ALL_ACCESS, &key);
     }
   }
   std::string said = testing::internal::GetCapturedStderr();
-  size_t lines = static_cast<size_t>(std::count(said.begin(), said.end(), '\n'));
-  EXPECT_GE(lines, 1u) << said;
-  EXPECT_LE(lines, 32u) << said;
-  EXPECT_EQ(said.find("broken line 0"), said.rfind("broken line 0")) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
+  EXPECT_NE(said.find("broken line 22"), std::string::npos) << said;
+}
+
+TEST_F(RegistryTest, SavesKeepTheModeAndOwnerAndWriteThroughSymbolicLinks) {
+  WriteUser(std::string("REGEDIT4\n") + kKeyLine + "\n\"name\"=\"old\"\n");
+  chmod(user.c_str(), 0600);
+  ASSERT_EQ(chown(user.c_str(), 4321, 4322), 0);  // tests run as root
+  ASSERT_EQ(SetString("name", "new"), ERROR_SUCCESS);
+  struct stat info = {};
+  ASSERT_EQ(stat(user.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 4322u);
+
+  // A dotfile manager's link, relative to the link's folder, into another folder.
+  std::filesystem::create_directories(dir.File("dotfiles"));
+  std::filesystem::rename(user, dir.File("dotfiles/registry.reg"));
+  std::filesystem::create_symlink("../../dotfiles/registry.reg", user);
+  ASSERT_EQ(SetString("name", "linked"), ERROR_SUCCESS);
+  EXPECT_TRUE(std::filesystem::is_symlink(user));
+  EXPECT_NE(ReadTextFile(dir.File("dotfiles/registry.reg")).find("\"name\"=\"linked\""), std::string::npos);
+  EXPECT_EQ(ModeOf(dir.File("dotfiles/registry.reg")), 0600u);
+  EXPECT_EQ(QueryString("name"), "linked");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File("config/vesperglen"))) {
+    EXPECT_EQ(entry.path().filename(), "registry.reg") << "temporary file left beside the link";
+  }
+}
+
+// The user made it read-only: root may write anyway, but the file is kept as it is.
+TEST_F(RegistryTest, AReadOnlyFileIsNotReplacedAndThatIsSaidOnce) {
+  const std::string stored = std::string("REGEDIT4\n") + kKeyLine + "\n\"name\"=\"kept\"\n";
+  WriteUser(stored);
+  chmod(user.c_str(), 0444);
+  testing::internal::CaptureStderr();
+  EXPECT_NE(SetString("name", "changed"), ERROR_SUCCESS);
+  EXPECT_NE(SetString("dir", "changed"), ERROR_SUCCESS);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadTextFile(user), stored);
+  EXPECT_EQ(ModeOf(user), 0444u);
+  EXPECT_EQ(QueryString("name"), "kept");
+  EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// Temporary files of saves killed before their rename: those of gone processes and old ones go.
+TEST_F(RegistryTest, StaleTemporaryFilesAreRemovedAtTheNextSave) {
+  WriteUser("REGEDIT4\n");
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string gone = user + ".tmp." + std::to_string(child);
+  const std::string old = user + ".tmp.1";
+  const std::string fresh = user + ".tmp." + std::to_string(getppid());
+  const std::string foreign = user + ".tmp.12x";
+  for (const std::string& path : {gone, old, fresh, foreign}) WriteTextFile(path, "REGEDIT4\n");
+  auto twoHoursAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+  std::filesystem::last_write_time(old, twoHoursAgo);
+  ASSERT_EQ(SetString("name", "x"), ERROR_SUCCESS);
+  EXPECT_FALSE(std::filesystem::exists(gone));
+  EXPECT_FALSE(std::filesystem::exists(old));
+  EXPECT_TRUE(std::filesystem::exists(fresh)) << "a save under way in a live process";
+  EXPECT_TRUE(std::filesystem::exists(foreign)) << "not ours";
+}
+
+// The saver enters its data folder before the last save: relative names mean the folder it
+// started in, for the user's file and the machine's.
+TEST_F(RegistryTest, RelativeFileNamesMeanTheStartingFolder) {
+  std::filesystem::create_directories(dir.File("start"));
+  std::filesystem::create_directories(dir.File("Data"));
+  CurrentDirGuard inStart(dir.File("start"));
+  ScopedEnv relativeUser("VESPERGLEN_REGISTRY", "settings.reg");
+  ScopedEnv relativeMachine("VESPERGLEN_MACHINE_REGISTRY", "machine.reg");
+  WriteTextFile(dir.File("start/machine.reg"),
+                std::string("REGEDIT4\n") + kKeyLine + "\n\"dir\"=\"/m\"\n");
+  EXPECT_EQ(QueryString("dir"), "/m");
+  std::filesystem::current_path(dir.File("Data"));
+  ASSERT_EQ(SetString("name", "here"), ERROR_SUCCESS);
+  EXPECT_EQ(QueryString("dir"), "/m");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Data/settings.reg")));
+  EXPECT_NE(ReadTextFile(dir.File("start/settings.reg")).find("here"), std::string::npos);
+}
+
+// Every call used to read and parse the file again. Now a file that keeps its inode, size and
+// modification time is not read again; one that changes any of them is.
+TEST_F(RegistryTest, TheFileIsParsedAgainOnlyWhenItChanges) {
+  WriteUser(std::string("REGEDIT4\n") + kKeyLine + "\n\"name\"=\"first\"\n");
+  EXPECT_EQ(QueryString("name"), "first");
+  struct stat before = {};
+  ASSERT_EQ(stat(user.c_str(), &before), 0);
+  WriteTextFile(user, std::string("REGEDIT4\n") + kKeyLine + "\n\"name\"=\"other\"\n");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, user.c_str(), times, 0), 0);
+  EXPECT_EQ(QueryString("name"), "first") << "parsed again though nothing told it changed";
+  const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, user.c_str(), later, 0), 0);
+  EXPECT_EQ(QueryString("name"), "other");
+}
+
+TEST_F(RegistryTest, RegeditsUnicodeExportIsReadAndWrittenBackAsItCame) {
+  WriteUser(Utf16File(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                      u"[HKEY_LOCAL_MACHINE\\software\\quarvix\\screensavers\\Vesperglen]\r\n"
+                      u"\"name\"=\"Vesperglen \u00e9t\u00e9 \U0001F332\"\r\n"
+                      u"\"settingsex\"=hex:03,2f,01,02,03,00,00,00,00,00\r\n\r\n"));
+  EXPECT_EQ(QueryString("name"), "Vesperglen \u00e9t\u00e9 \U0001F332");
+  ASSERT_EQ(SetString("dir", "/opt/vesperglen"), ERROR_SUCCESS);
+  std::u16string text = Utf16Text(ReadTextFile(user));
+  EXPECT_EQ(text.find(u"Windows Registry Editor Version 5.00\r\n"), 0u);
+  EXPECT_NE(text.find(u"\"name\"=\"Vesperglen \u00e9t\u00e9 \U0001F332\"\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\"settingsex\"=hex:03,2f,01,02,03,00,00,00,00,00\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\"dir\"=\"/opt/vesperglen\"\r\n"), std::u16string::npos);
+
+  // A broken export is ignored like any unreadable file.
+  WriteUser(Utf16File(u"Windows Registry Editor Version 5.00\r\n") + "\x01");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(QueryString("name"), "<no key>");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("UTF-16"), std::string::npos);
+
+  // The plain format stays plain.
+  WriteUser(std::string("REGEDIT4\n\n") + kKeyLine + "\n");
+  ASSERT_EQ(SetString("dir", "/opt/vesperglen"), ERROR_SUCCESS);
+  EXPECT_EQ(ReadTextFile(user),
+            std::string("REGEDIT4\n\n") + kKeyLine + "\n\"dir\"=\"/opt/vesperglen\"\n");
+}
+
+TEST_F(RegistryTest, AnEmptyFileIsAnEmptyRegistry) {
+  WriteUser("");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(QueryString("name"), "<no key>");
+  EXPECT_EQ(SetString("name", "saved"), ERROR_SUCCESS);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(QueryString("name"), "saved");
+}
+
+// A FIFO at the path used to block the first registry call for ever.
+TEST_F(RegistryTest, AFifoIsNeitherWaitedForNorWrittenOver) {
+  std::filesystem::create_directories(dir.File("config/vesperglen"));
+  ASSERT_EQ(mkfifo(user.c_str(), 0644), 0);
+  ASSERT_EXIT(
+      {
+        alarm(5);
+        QueryString("name");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "")
+      << "the registry call hangs";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(QueryString("name"), "<no key>");
+  EXPECT_NE(SetString("name", "x"), ERROR_SUCCESS);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  struct stat info = {};
+  ASSERT_EQ(lstat(user.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace

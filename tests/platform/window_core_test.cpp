@@ -217,6 +217,27 @@ TEST_F(WindowCore, KeysBecomeCharactersAndSignalsBecomeQuit) {
   EXPECT_TRUE(quit);
 }
 
+// Start-up looks at the queue between loading steps: the look must tell a quit (from a signal,
+// SIGHUP included) and posted input from an empty queue, without ever waiting.
+TEST_F(WindowCore, QueueStatusTellsWhatWaitsAndHangUpBecomesQuit) {
+  HWND w = Make(WS_POPUP, nullptr);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  EXPECT_EQ(0, HIWORD(GetQueueStatus(QS_ALLINPUT)));
+  PostMessageA(w, WM_KEYDOWN, 'A', 0);
+  PostMessageA(w, WM_USER, 0, 0);
+  DWORD status = GetQueueStatus(QS_ALLINPUT);
+  EXPECT_EQ(QS_KEY | QS_POSTMESSAGE, HIWORD(status));
+  EXPECT_EQ(QS_KEY, HIWORD(GetQueueStatus(QS_KEY)));
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+
+  std::raise(SIGHUP);
+  EXPECT_EQ(QS_POSTMESSAGE, HIWORD(GetQueueStatus(QS_ALLINPUT)) & QS_POSTMESSAGE);
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(UINT(WM_QUIT), msg.message);
+  EXPECT_EQ(0, HIWORD(GetQueueStatus(QS_ALLINPUT)));
+}
+
 TEST_F(WindowCore, ActivationAndFocusFollowTheProcessAndItsWindows) {
   HWND a = Make(WS_POPUP | WS_VISIBLE, nullptr);
   HWND b = Make(WS_POPUP, nullptr);

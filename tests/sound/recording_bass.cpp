@@ -41,6 +41,7 @@ BOOL BASS_SetGlobalVolumes(int music, int sample, int stream) {
 HSAMPLE BASS_SampleLoad(BOOL memory, const void* file, DWORD offset, DWORD length, DWORD max,
                         DWORD flags) {
   Record("BASS_SampleLoad", {memory, offset, length, max, flags}, file);
+  if (recordingBass.afterSampleLoad != nullptr) recordingBass.afterSampleLoad();
   return NewHandle();
 }
 HCHANNEL BASS_SamplePlayEx(HSAMPLE sample, DWORD start, int freq, int volume, int pan, BOOL loop) {

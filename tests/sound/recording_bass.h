@@ -17,6 +17,7 @@ struct RecordingBass {
   BOOL initResult = TRUE;
   DWORD nextHandle = 100;
   DWORD channelState = 1;  // what BASS_ChannelIsActive answers
+  void (*afterSampleLoad)() = nullptr;  // called after each BASS_SampleLoad, when set
 };
 
 extern RecordingBass recordingBass;

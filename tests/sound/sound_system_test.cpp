@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -144,6 +146,25 @@ TEST_F(SoundSystem, LoadSoundsLoadsTheOggFilesOfSoundsAndOpensTheMusic) {
   EXPECT_FALSE(musicIsModule);
   ASSERT_EQ(CallsNamed("BASS_StreamCreateFile").size(), 1u);
   EXPECT_EQ(CallsNamed("BASS_StreamCreateFile")[0].args, (std::vector<long long>{FALSE, 0, 0, 4}));
+}
+
+// A SIGTERM reaches the run as WM_QUIT; loading looks for it between samples.
+TEST_F(SoundSystem, AQuitWhileSamplesLoadStopsTheLoadingAndOpensNoMusic) {
+  TempDir data;
+  ASSERT_TRUE(std::filesystem::create_directories(data.File("Sounds")));
+  for (const char* name : {"a.ogg", "b.ogg", "c.ogg", "d.ogg"}) WriteTextFile(data.File(std::string("Sounds/") + name), "x");
+  std::snprintf(dataDir, sizeof dataDir, "%s/", data.Path().c_str());
+  std::strcpy(musicName, "song.xm");
+  ASSERT_EQ(chdir(dataDir), 0);
+  GetQueueStatus(QS_ALLINPUT);  // the signal handlers are in place from the first look
+  recordingBass.afterSampleLoad = [] { std::raise(SIGTERM); };
+
+  LoadSounds();
+  EXPECT_EQ(sampleCount, 1);
+  EXPECT_TRUE(CallsNamed("BASS_MusicLoad").empty());
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(data.Path()));
+  EXPECT_TRUE(quitRequested);
+  quitRequested = false;
 }
 
 TEST_F(SoundSystem, ModuleMusicStartsOnlyWhenThePositionChanges) {

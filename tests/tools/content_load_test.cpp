@@ -6,6 +6,7 @@
 #include <d3d8.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/frame_driver.h"
 #include "app/settings.h"
 #include "data/file_cache.h"
 #include "data/object_list.h"
@@ -164,6 +166,24 @@ TEST_F(ContentLoadTest, SoundsAndBothKindsOfMusicLoad) {
     ShutdownSound();
   }
   ForceAudioOutput(nullptr);
+}
+
+// xsecurelock and XScreenSaver end a saver with SIGTERM and expect it to go at once: a quit that
+// comes while the scene loads skips what is left to load, and no frame follows.
+TEST_F(ContentLoadTest, AQuitWhileTheSceneLoadsLeavesTheRestUnloaded) {
+  ForceAudioOutput(HeadlessAudioOutput());
+  sampleCount = 0;
+  GetQueueStatus(QS_ALLINPUT);  // the signal handlers are in place from the first look
+  std::raise(SIGTERM);
+  int cachedFiles = fileCache.count;
+  ASSERT_TRUE(InitScene());
+  EXPECT_TRUE(quitRequested);
+  EXPECT_EQ(0, textureManager.count);
+  EXPECT_EQ(0, sampleCount);
+  EXPECT_EQ(cachedFiles, fileCache.count) << "no level file, list or font is read";
+  ShutdownSound();
+  ForceAudioOutput(nullptr);
+  quitRequested = false;
 }
 
 }  // namespace
