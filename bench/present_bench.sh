@@ -10,18 +10,25 @@ Usage: bench/present_bench.sh [--seconds N] [--display :N] [--label NAME=BUILD_D
 
 For each build (a build folder holding vesperglen and its content) and each screen size, starts
 Xvfb, runs the saver for a warm-up of 3 s and then N seconds (default 10), and reads utime+stime
-of the saver and of the X server from /proc/<pid>/stat. Runs:
+of the saver and of the X server from /proc/<pid>/stat, and the saver's wakeups (voluntary and
+involuntary context switches of its main thread, /proc/<pid>/status). Runs:
   window    vesperglen -window-id <root>   (the XScreenSaver way)
   fill      the same with --fill          (builds that know it)
   sized     the same with VESPERGLEN_SIZE=800x600 (presentation alone, rendering as at 800x600)
+  cap30     the same with --max-fps 30     (builds that know it)
   sdl       vesperglen /s                  (its own full-screen window)
   preview   vesperglen /p <root>           (the still preview)
+  unmapped  -window-id of a screen-sized window that is unmapped after the warm-up
+  covered   the same, covered by another window after the warm-up
+  dpms      the same, the display turned off by DPMS after the warm-up (servers that have DPMS;
+            Xvfb has not)
 and, where sway is installed, on a headless sway (pixman renderer) run by an ordinary user:
   wayland   vesperglen /s                  (a build before the Wayland driver goes through SDL's)
   off       the same at 1920x1080 with the output off for N seconds (dpms off, or sway paused
             where its headless backend cannot turn an output off: no frame callbacks either way)
-CPU is in percent of one core; "total" is saver + display server (X server or sway); fps is
-given by builds that count their frames (VESPERGLEN_FRAME_COUNT).
+CPU is in percent of one core; "total" is saver + display server (X server or sway); wakeups are a
+second; fps is given by builds that count their frames (VESPERGLEN_FRAME_COUNT). Goals: unseen
+(unmapped, covered, dpms) under 0.5% and 5 wakeups a second; cap30 at most 55% of window.
 
   --seconds N       measuring time per run
   --display :N      the X display number to use (default :93)
@@ -44,6 +51,8 @@ done
 [ -n "$builds" ] || builds="new=build/rel"
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$1/status" 2>/dev/null || echo 0; }
+has_dpms() { xdpyinfo -display "$display" -queryExtensions 2>/dev/null | grep -q '^ *DPMS'; }
 root_window() {
   python3 -c 'import ctypes, sys
 x = ctypes.CDLL("libX11.so.6"); x.XOpenDisplay.restype = ctypes.c_void_p
@@ -55,10 +64,11 @@ work=$(mktemp -d)
 xpid=""
 spid=""
 sway_work=""
-trap 'kill $spid $xpid 2>/dev/null || true; rm -rf "$work"; [ -z "$sway_work" ] || sway_cleanup' EXIT INT TERM PIPE
+wpid=""
+trap 'kill $spid $wpid $xpid 2>/dev/null || true; rm -rf "$work"; [ -z "$sway_work" ] || sway_cleanup' EXIT INT TERM PIPE
 hz=$(getconf CLK_TCK)
 
-printf '%-6s %-9s %-9s %8s %8s %8s\n' build run screen saver server total
+printf '%-6s %-9s %-9s %8s %8s %8s %9s\n' build run screen saver server total wakeups
 for size in 800x600 1920x1080; do
   Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
   xpid=$!
@@ -67,26 +77,46 @@ for size in 800x600 1920x1080; do
   for entry in $builds; do
     name=${entry%%=*}
     dir=${entry#*=}
-    for run in window fill sized sdl preview; do
+    for run in window fill sized cap30 sdl preview unmapped covered dpms; do
       set -- -window-id "$root"
       extra=""
+      wpid=""
       case $run in
         fill) grep -aq -- --fill "$dir/vesperglen" || continue; set -- -window-id "$root" --fill ;;
         sized) grep -aq VESPERGLEN_SIZE "$dir/vesperglen" || continue; extra=VESPERGLEN_SIZE=800x600 ;;
+        cap30) grep -aq -- --max-fps "$dir/vesperglen" || continue; set -- -window-id "$root" --max-fps 30 ;;
         sdl) set -- /s ;;
         preview) set -- /p "$root" ;;
+        unmapped|covered|dpms)
+          if [ $run = dpms ] && ! has_dpms; then
+            printf '%-6s %-9s %-9s %s\n' "$name" "$run" "$size" "not measured: the X server has no DPMS"
+            continue
+          fi
+          # The window goes out of sight after the warm-up and is destroyed after the measurement.
+          change=unmap
+          [ $run = covered ] && change=cover
+          [ $run = dpms ] && change=dpms
+          python3 "$(dirname "$0")/../scripts/x11_window.py" "$display" "$size" $change 3 \
+            $((seconds + 3)) > "$work/window" &
+          wpid=$!
+          for _ in $(seq 50); do [ -s "$work/window" ] && break; sleep 0.1; done
+          set -- -window-id "$(cat "$work/window")" ;;
       esac
       env DISPLAY="$display" SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$work/registry.reg" $extra \
         "$dir/vesperglen" "$@" >/dev/null 2>&1 &
       spid=$!
       sleep 3
-      s0=$(ticks $spid); x0=$(ticks $xpid)
+      [ -n "$wpid" ] && sleep 1.5
+      s0=$(ticks $spid); x0=$(ticks $xpid); c0=$(switches $spid)
       sleep "$seconds"
-      s1=$(ticks $spid); x1=$(ticks $xpid)
+      s1=$(ticks $spid); x1=$(ticks $xpid); c1=$(switches $spid)
       kill -TERM $spid 2>/dev/null || true
       wait $spid 2>/dev/null || true
-      awk -v n="$name" -v r="$run" -v z="$size" -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v t="$seconds" -v hz="$hz" \
-        'BEGIN { printf "%-6s %-9s %-9s %7.1f%% %7.1f%% %7.1f%%\n", n, r, z, 100*s/hz/t, 100*x/hz/t, 100*(s+x)/hz/t }'
+      if [ -n "$wpid" ]; then kill $wpid 2>/dev/null || true; wait $wpid 2>/dev/null || true; fi
+      rm -f "$work/window"
+      awk -v n="$name" -v r="$run" -v z="$size" -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v c=$((c1 - c0)) \
+        -v t="$seconds" -v hz="$hz" \
+        'BEGIN { printf "%-6s %-9s %-9s %7.2f%% %7.1f%% %7.1f%% %9.1f\n", n, r, z, 100*s/hz/t, 100*x/hz/t, 100*(s+x)/hz/t, c/t }'
     done
   done
   kill $xpid 2>/dev/null || true

@@ -6,6 +6,7 @@ pkg_check_modules(OPENMPT IMPORTED_TARGET libopenmpt)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 find_package(Threads REQUIRED)
 
 # Headers that stand in for the Windows SDK, Direct3D 8, the Direct3D utility library and the
@@ -40,7 +41,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/wayland.cmake)
 
 add_library(vg_platform STATIC ${VG_PLATFORM_SOURCES})
 target_include_directories(vg_platform PUBLIC ${VG_PLATFORM_INCLUDES} ${CMAKE_SOURCE_DIR})
-target_link_libraries(vg_platform PUBLIC PkgConfig::SDL2 PkgConfig::JPEG PkgConfig::EPOXY Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(vg_platform PUBLIC PkgConfig::SDL2 PkgConfig::JPEG PkgConfig::EPOXY PkgConfig::DBUS Threads::Threads ${CMAKE_DL_LIBS})
 target_link_libraries(vg_platform PUBLIC PkgConfig::MPG123 PkgConfig::VORBIS)
 if(OPENMPT_FOUND)
   target_link_libraries(vg_platform PUBLIC PkgConfig::OPENMPT)
@@ -54,7 +55,7 @@ target_link_libraries(vg_system PUBLIC vg_platform)
 # system code, called from the platform's main and message dispatch).
 add_library(vg_all INTERFACE)
 target_link_libraries(vg_all INTERFACE -Wl,--start-group vg_system vg_platform vg_wayland -Wl,--end-group
-  PkgConfig::SDL2 PkgConfig::JPEG PkgConfig::EPOXY Threads::Threads m)
+  PkgConfig::SDL2 PkgConfig::JPEG PkgConfig::EPOXY PkgConfig::DBUS Threads::Threads m)
 if(OPENMPT_FOUND)
   target_link_libraries(vg_all INTERFACE PkgConfig::OPENMPT)
 endif()

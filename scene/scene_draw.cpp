@@ -1,5 +1,6 @@
 #include "scene/scene_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -285,7 +286,8 @@ void DrawScenePasses(BackgroundFilter filter) {
 }
 
 void EaseTint() {
-  currentTint = currentTint.Lerp(targetTint, 0.0003f * frameDelta);
+  // A frame of over 3.3 s (a resume from sleep) arrives at the target instead of passing it.
+  currentTint = currentTint.Lerp(targetTint, std::min(1.0f, 0.0003f * frameDelta));
 }
 
 void DrawScene() {

@@ -1,5 +1,6 @@
 #include "scene/scene_schedule.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -71,9 +72,12 @@ void CompleteSceneChange() {
 void StepLight() {
   lightTimer += frameDelta;
   if (lightTimer > kLightStepTime) {
-    lightVariant = (lightVariant + 1) % 3;
+    // One step for an ordinary frame; after a long sleep, every step the cycle took meanwhile,
+    // so the timer is back under one period instead of stepping the light in every frame.
+    int steps = int(std::ceil(lightTimer / kLightStepTime)) - 1;
+    lightVariant = (lightVariant + steps) % 3;
     SetTintVariant(lightVariant);
-    lightTimer -= kLightStepTime;
+    lightTimer -= float(steps) * kLightStepTime;
   }
 }
 

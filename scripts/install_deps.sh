@@ -5,7 +5,7 @@ set -e
 mode=${1:-test}
 packages="build-essential cmake pkg-config libsdl2-dev libjpeg-dev libstb-dev libvorbis-dev libopenmpt-dev
   libgtest-dev fonts-dejavu-core locales"
-packages="$packages libmpg123-dev"
+packages="$packages libmpg123-dev libdbus-1-dev dbus-daemon"
 # The OpenGL device: libepoxy to build, EGL with Mesa's drivers (llvmpipe without a GPU) to run and
 # to test without a display.
 packages="$packages libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri"

@@ -8,6 +8,9 @@
 #   fill     --fill on a wide screen: no bars
 #   gl       VESPERGLEN_DEVICE=gl: the OpenGL device presents through EGL, letterboxed
 #   window_gone  the window it draws into is destroyed: the saver ends
+#   unmapped, covered, dpms  its window is unmapped, covered by another, or the display turned off
+#                (DPMS; skipped where the X server has no DPMS, as Xvfb) after it has drawn:
+#                no frame is shown from then on and it takes under 1% of a core
 # Each screenshot must show the picture (light and varied) and, where it is letterboxed, black
 # bars; no shared-memory segment may outlive the runs. Pictures go to build/x11-check.
 # Usage: scripts/x11_check.sh [build folder holding vesperglen and its content, default build/test]
@@ -15,7 +18,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/test}
 check=build/x11-check
-for tool in Xvfb xwininfo import convert ipcs python3; do
+for tool in Xvfb xwininfo xdpyinfo import convert ipcs python3; do
   command -v $tool > /dev/null || { echo "x11_check: $tool is missing (scripts/install_deps.sh ci)" >&2; exit 2; }
 done
 [ -x "$build/vesperglen" ] || { echo "x11_check: no $build/vesperglen" >&2; exit 2; }
@@ -137,6 +140,58 @@ PY
   fi
 }
 
+# unseen NAME CHANGE: the saver draws into a window that after 4 s goes out of sight (CHANGE as
+# scripts/x11_window.py takes it) and is destroyed 9 s later. VESPERGLEN_COUNT_FRAMES makes the saver
+# tell the frames shown when the window went unseen and at its end: they must be the same.
+unseen() {
+  local name=$1 change=$2
+  start_xvfb 1024x768x24
+  if [ "$change" = dpms ] && ! xdpyinfo -display ":$display" -queryExtensions 2> /dev/null | grep -q '^ *DPMS'; then
+    echo "SKIP $name: the X server (Xvfb) has no DPMS extension"
+    kill $xvfb 2> /dev/null
+    wait $xvfb 2> /dev/null
+    return
+  fi
+  python3 scripts/x11_window.py ":$display" 1024x768 "$change" 4 9 > "$check/window" &
+  local client=$!
+  for _ in $(seq 50); do [ -s "$check/window" ] && break; sleep 0.1; done
+  env DISPLAY=":$display" SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$check/registry.reg" VESPERGLEN_COUNT_FRAMES=1 \
+    "$build/vesperglen" -window-id "$(cat "$check/window")" > "$check/$name.log" 2>&1 &
+  local saver=$!
+  sleep 6
+  local t0 t1 hz
+  hz=$(getconf CLK_TCK)
+  t0=$(awk '{ print $14 + $15 }' /proc/$saver/stat 2> /dev/null || echo 0)
+  sleep 5
+  t1=$(awk '{ print $14 + $15 }' /proc/$saver/stat 2> /dev/null || echo 0)
+  wait $client 2> /dev/null
+  local ended=no
+  for _ in $(seq 50); do
+    kill -0 $saver 2> /dev/null || { ended=yes; break; }
+    sleep 0.1
+  done
+  kill -TERM $saver 2> /dev/null
+  wait $saver 2> /dev/null
+  kill $xvfb 2> /dev/null
+  wait $xvfb 2> /dev/null
+  local before after
+  before=$(awk '/window unseen/ { n = $2 } END { print n }' "$check/$name.log")
+  after=$(awk '/frames shown$/ { n = $2 } END { print n }' "$check/$name.log")
+  if [ -z "$before" ] || [ -z "$after" ]; then
+    result fail "$name" "it never told its window unseen, or not its end (see $check/$name.log)"
+  elif [ "$before" = 0 ]; then
+    result fail "$name" "no frame was shown before the window went out of sight"
+  elif [ "$after" != "$before" ]; then
+    result fail "$name" "$((after - before)) frames were shown while nobody could see them"
+  elif ! awk -v t=$((t1 - t0)) -v hz="$hz" 'BEGIN { exit !(100 * t / hz / 5 < 1) }'; then
+    result fail "$name" "it took $((t1 - t0)) ticks of $((hz * 5)) (over 1% of a core) unseen"
+  elif [ $ended = no ]; then
+    result fail "$name" "still running after its window was destroyed"
+  else
+    result ok "$name"
+  fi
+}
+
 run shared 1920x1080x24 1440x1080+240+0 200x1080+0+0
 run plain 1920x1080x24 1440x1080+240+0 200x1080+0+0 VESPERGLEN_NO_SHM=1
 run depth16 800x600x16 800x600+0+0 none
@@ -145,6 +200,9 @@ run fill 1920x1080x24 1920x1080+0+0 none -- --fill
 # The OpenGL device through EGL on the X window (Mesa's llvmpipe here), scaled into it with bars.
 run gl 1920x1080x24 1440x1080+240+0 200x1080+0+0 VESPERGLEN_DEVICE=gl -- -v
 window_gone
+unseen unmapped unmap
+unseen covered cover
+unseen dpms dpms
 if [ "$(ipcs -m | grep -c '^0x')" -gt "$segments_before" ]; then
   result fail segments "shared-memory segments were left behind: $(ipcs -m | tail -n +4)"
 else

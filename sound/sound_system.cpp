@@ -195,7 +195,9 @@ void UpdateSound() {
     if (soundSamples[i].cooldown > 0) soundSamples[i].cooldown -= frameDelta;
   }
   for (PlayRequest& request : playRequests) UpdateRequest(request);
-  if (!musicIsModule) {
+  // Stream music follows the music setting as module music does: with it off nothing plays, and
+  // the audio layer keeps the sound device closed.
+  if (!musicIsModule && settings.music) {
     BASS_ChannelSetAttributes(musicHandle, -1, musicVolume, -101);
     BASS_StreamPlay(musicHandle, FALSE, BASS_SAMPLE_LOOP);
   }

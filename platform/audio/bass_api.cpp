@@ -77,6 +77,12 @@ DWORD AddMusic(MusicSource* source, bool isModule, DWORD flags) {
   return music.handle;
 }
 
+// Declared before a MixerLock, it runs after the lock is let go: the call may have made
+// something heard that the device output is still closed for.
+struct OpenOutputAfterward {
+  ~OpenOutputAfterward() { OpenAudioOutputWhenHeard(); }
+};
+
 MixerMusic* FindMusicOfKind(DWORD handle, bool isModule) {
   MixerMusic* music = FindMusic(handle);
   return music != nullptr && music->isModule == isModule ? music : nullptr;
@@ -90,26 +96,28 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND) {
   if (freq < 1000 || freq > 192000) return Fail(BASS_ERROR_ILLPARAM);
   // Device 0 is the library's "no sound" device: every call works, nothing is heard.
   const AudioOutput* output = device == 0 ? HeadlessAudioOutput() : ChooseAudioOutput();
-  if (!output->open(static_cast<int>(freq))) return Fail(BASS_ERROR_DEVICE);
+  if (!output->available()) return Fail(BASS_ERROR_DEVICE);
+  if (!output->opensWhenHeard && !output->open(static_cast<int>(freq))) return Fail(BASS_ERROR_DEVICE);
   {
     MixerLock lock;
     mixer.initialized = true;
     mixer.outputRate = static_cast<int>(freq);
   }
-  activeAudioOutput = output;
+  chosenAudioOutput = output;
+  activeAudioOutput = output->opensWhenHeard ? nullptr : output;
   return Succeed();
 }
 
 BOOL BASS_Start(void) {
   if (!mixer.initialized) return Fail(BASS_ERROR_INIT);
-  activeAudioOutput->start();
+  if (activeAudioOutput != nullptr) activeAudioOutput->start();
   mixer.started = true;
   return Succeed();
 }
 
 BOOL BASS_Stop(void) {
   if (!mixer.initialized) return Fail(BASS_ERROR_INIT);
-  activeAudioOutput->stop();
+  if (activeAudioOutput != nullptr) activeAudioOutput->stop();
   mixer.started = false;
   return Succeed();
 }
@@ -117,7 +125,9 @@ BOOL BASS_Stop(void) {
 BOOL BASS_Free(void) {
   if (!mixer.initialized) return Fail(BASS_ERROR_INIT);
   // Closed before the tables go, and outside the lock: a device thread may be inside MixAudio.
-  activeAudioOutput->close();
+  // A device output never opened still lets go of what BASS_Init asked about it.
+  if (chosenAudioOutput != nullptr) chosenAudioOutput->close();
+  chosenAudioOutput = nullptr;
   activeAudioOutput = nullptr;
   ResetMixer();
   return Succeed();
@@ -128,6 +138,7 @@ int BASS_ErrorGetCode(void) { return lastError; }
 BOOL BASS_SetGlobalVolumes(int musicVolume, int sampleVolume, int streamVolume) {
   if (!mixer.initialized) return Fail(BASS_ERROR_INIT);
   CatchUpAudioOutput();
+  OpenOutputAfterward openOutput;
   MixerLock lock;
   mixer.musicVolume = ClampOrKeep(musicVolume, -1, 0, 100, mixer.musicVolume);
   mixer.sampleVolume = ClampOrKeep(sampleVolume, -1, 0, 100, mixer.sampleVolume);
@@ -159,8 +170,9 @@ HSAMPLE BASS_SampleLoad(BOOL memory, const void* file, DWORD offset, DWORD lengt
   return sample.handle;
 }
 
-HCHANNEL BASS_SamplePlayEx(HSAMPLE handle, DWORD start, int freq, int volume, int pan,
-                           BOOL loop) {
+namespace {
+
+HCHANNEL StartSample(HSAMPLE handle, DWORD start, int freq, int volume, int pan, BOOL loop) {
   if (!mixer.initialized) return FailHandle(BASS_ERROR_INIT);
   CatchUpAudioOutput();
   MixerLock lock;
@@ -184,6 +196,21 @@ HCHANNEL BASS_SamplePlayEx(HSAMPLE handle, DWORD start, int freq, int volume, in
   return channel.handle;
 }
 
+}  // namespace
+
+HCHANNEL BASS_SamplePlayEx(HSAMPLE handle, DWORD start, int freq, int volume, int pan,
+                           BOOL loop) {
+  const HCHANNEL channel = StartSample(handle, start, freq, volume, pan, loop);
+  OpenAudioOutputWhenHeard();
+  if (channel != 0 && activeAudioOutput == nullptr) {
+    // Nobody hears it (silent, or no device after all): the playback ends as it starts, so
+    // whoever waits for it to finish is not kept waiting for ever.
+    MixerLock lock;
+    if (MixerChannel* playing = FindChannel(channel)) playing->handle = 0;
+  }
+  return channel;
+}
+
 HSTREAM BASS_StreamCreateFile(BOOL memory, const void* file, DWORD offset, DWORD length,
                               DWORD flags) {
   if (!mixer.initialized) return FailHandle(BASS_ERROR_INIT);
@@ -200,6 +227,7 @@ HSTREAM BASS_StreamCreateFile(BOOL memory, const void* file, DWORD offset, DWORD
 BOOL BASS_StreamPlay(HSTREAM handle, BOOL flush, DWORD flags) {
   if (!mixer.initialized) return Fail(BASS_ERROR_INIT);
   CatchUpAudioOutput();
+  OpenOutputAfterward openOutput;
   MixerLock lock;
   MixerMusic* stream = FindMusicOfKind(handle, false);
   if (stream == nullptr) return Fail(BASS_ERROR_HANDLE);
@@ -227,6 +255,7 @@ HMUSIC BASS_MusicLoad(BOOL memory, const void* file, DWORD offset, DWORD length,
 BOOL BASS_MusicSetAmplify(HMUSIC handle, DWORD amplify) {
   if (!mixer.initialized) return Fail(BASS_ERROR_INIT);
   CatchUpAudioOutput();
+  OpenOutputAfterward openOutput;
   MixerLock lock;
   MixerMusic* music = FindMusicOfKind(handle, true);
   if (music == nullptr) return Fail(BASS_ERROR_HANDLE);
@@ -237,6 +266,7 @@ BOOL BASS_MusicSetAmplify(HMUSIC handle, DWORD amplify) {
 BOOL BASS_MusicPlayEx(HMUSIC handle, DWORD position, int flags, BOOL) {
   if (!mixer.initialized) return Fail(BASS_ERROR_INIT);
   CatchUpAudioOutput();
+  OpenOutputAfterward openOutput;
   MixerLock lock;
   MixerMusic* music = FindMusicOfKind(handle, true);
   if (music == nullptr) return Fail(BASS_ERROR_HANDLE);
@@ -252,6 +282,7 @@ BOOL BASS_MusicPlayEx(HMUSIC handle, DWORD position, int flags, BOOL) {
 BOOL BASS_ChannelSetAttributes(DWORD handle, int freq, int volume, int pan) {
   if (!mixer.initialized) return Fail(BASS_ERROR_INIT);
   CatchUpAudioOutput();
+  OpenOutputAfterward openOutput;
   MixerLock lock;
   if (MixerChannel* channel = FindChannel(handle)) {
     const int ownRate = mixer.samples[channel->sample].pcm.rate;

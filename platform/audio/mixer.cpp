@@ -132,6 +132,19 @@ void MixAudio(float* out, int frames) {
   }
 }
 
+bool MixerIsAudible() {
+  for (const MixerChannel& channel : mixer.channels) {
+    if (channel.handle != 0 && channel.volume > 0 && mixer.sampleVolume > 0) return true;
+  }
+  for (const MixerMusic& music : mixer.musics) {
+    const bool amplified = !music.isModule || music.amplify > 0;
+    if (music.handle != 0 && music.playing && music.volume > 0 && MusicGlobalVolume(music) > 0 && amplified) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void ResetMixer() {
   MixerLock lock;
   for (MixerSample& sample : mixer.samples) sample = MixerSample();

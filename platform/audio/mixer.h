@@ -93,5 +93,8 @@ void MixAudio(float* out, int frames);
 // whole mix (and, in the 16-bit outputs, convert with undefined behaviour).
 void SilenceNonFinite(float* values, size_t count);
 
+// True when a playback or music plays at a volume above 0 after the global volumes. Under the lock.
+bool MixerIsAudible();
+
 // Frees every slot and resets the global volumes (BASS_Free). Takes the lock itself.
 void ResetMixer();

@@ -96,7 +96,9 @@ void Close() {
   wav.file = nullptr;
 }
 
-const AudioOutput wavOutput = {"wav file", Open, Start, Stop, Close, CatchUp};
+bool Always() { return true; }
+
+const AudioOutput wavOutput = {"wav file", false, Always, Open, Start, Stop, Close, CatchUp};
 
 }  // namespace
 

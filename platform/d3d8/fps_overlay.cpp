@@ -7,6 +7,7 @@
 #include "platform/d3d8/device_core.h"
 #include "platform/win32/command_options.h"
 #include "platform/win32/font_render.h"
+#include "platform/winsys/frame_pacing.h"
 
 namespace {
 
@@ -66,8 +67,13 @@ void DrawFrameRateOverlay(uint32_t* pixels, int width, int height, int pitch, in
   if (!Win32CommandLineOptions().fps) return;
   CountFrame();
   if (!FontAvailable()) return;
-  char text[32];
-  std::snprintf(text, sizeof text, "FPS: %.1f", frameRate.shown);
+  char text[48];
+  const FrameRateCap cap = Win32FrameRateCap();
+  if (cap.rate > 0) {
+    std::snprintf(text, sizeof text, "FPS: %.1f (max %d%s)", frameRate.shown, cap.rate, cap.battery ? ", battery" : "");
+  } else {
+    std::snprintf(text, sizeof text, "FPS: %.1f", frameRate.shown);
+  }
   const OverlayBox box = BoxFor(text, height);
   for (int y = box.top < firstRow ? firstRow : box.top; y < height - box.margin && y < height; ++y) {
     for (int x = box.margin; x < box.margin + box.width && x < width; ++x) {

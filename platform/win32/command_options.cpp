@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int kMaxFrameRate = 1000;
+
 Win32Options processOptions = Win32ParseOptions(0, nullptr);
 // The settings as stored, from the last patched read, so a write keeps them.
 uint8_t storedSettings[sizeof(Settings)];
@@ -59,7 +61,7 @@ const Field kFields[] = {
 
 Win32Options Win32ParseOptions(int argc, const char* const* argv) {
   Win32Options o{};
-  o.sceneTime = o.clock = o.music = o.sounds = o.dayCycle = -1;
+  o.sceneTime = o.clock = o.music = o.sounds = o.dayCycle = o.maxFps = -1;
   for (int i = 0; i < argc; ++i) {
     const char* a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -78,6 +80,9 @@ Win32Options Win32ParseOptions(int argc, const char* const* argv) {
       o.fps = true;
     } else if (Is(a, "verbose") || std::strcmp(a, "-v") == 0) {
       o.verbose = true;
+    } else if (Is(a, "max-fps")) {
+      if (!SmallNumber(next, 0, kMaxFrameRate, &o.maxFps) && o.error == nullptr) o.error = a;
+      if (next != nullptr) ++i;
     } else if (Is(a, "help") || std::strcmp(a, "-h") == 0) {
       o.help = true;
     } else if (Is(a, "scene-time")) {
@@ -115,8 +120,12 @@ const char* Win32OptionsHelp() {
          "                     the root window\n"
          "  --fill             fill the screen, cropping the picture (wide screens lose top and bottom)\n"
          "  --fit              show the whole picture with black bars (the default)\n"
-         "  --fps              show the frame rate (and, once on stderr, which device draws)\n"
+         "  --fps              show the frame rate and the cap in force (and, once on stderr, which\n"
+         "                     device draws)\n"
          "  -v, --verbose      say on stderr which device draws\n"
+         "  --max-fps N        draw at most N frames a second; 0, the default, draws at the\n"
+         "                     display's refresh rate. Without a cap of its own the saver draws\n"
+         "                     30 a second on battery\n"
          "  --scene-time N     change scenes after: 0 30 s, 1 1 min, 2 2 min, 3 3 min, 4 5 min,\n"
          "                     5 10 min, 6 never\n"
          "  --clock, --no-clock         show the time or not\n"
@@ -126,7 +135,8 @@ const char* Win32OptionsHelp() {
          "  --help             show this text\n"
          "\n"
          "The settings options apply to this run only; the settings dialog keeps the stored ones.\n"
-         "The registry value \"fit\" (\"fill\" or \"fit\") stores the choice of --fill and --fit.\n"
+         "The registry value \"fit\" (\"fill\" or \"fit\") stores the choice of --fill and --fit;\n"
+         "\"maxfps\" (a number) is the cap when --max-fps is not given.\n"
          "It draws with OpenGL where a hardware driver answers, else with its software device;\n"
          "VESPERGLEN_DEVICE=gl or VESPERGLEN_DEVICE=software chooses. Recorded runs\n"
          "(VESPERGLEN_CAPTURE) keep the software device unless VESPERGLEN_DEVICE says otherwise.\n";

@@ -12,6 +12,7 @@ struct Win32Options {
   bool fillGiven, fill;  // --fill / --fit
   bool fps;              // -fps / --fps: frame-rate overlay
   bool verbose;          // -v / --verbose: say which device draws
+  int maxFps;            // --max-fps N: at most N frames a second, 0 the refresh rate; -1 not given
   bool help;             // --help / -help / -h
   const char* error;     // the first argument not understood, or null
   // Overrides of the stored settings; -1 leaves the stored value.

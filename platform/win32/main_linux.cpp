@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/win32/command_options.h"
+#include "platform/win32/win32_internal.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
 void Win32SetArguments(int argc, char** argv);
@@ -23,5 +25,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vesperglen: %s is not understood (see --help)\n", options.error);
     return 1;
   }
-  return WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL);
+  const int result = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL);
+  // For checks that a run drew nothing while its window was not seen.
+  const char* count = std::getenv("VESPERGLEN_COUNT_FRAMES");
+  if (count != nullptr && count[0] != '\0') std::fprintf(stderr, "vesperglen: %u frames shown\n", win32FramesSeen);
+  return result;
 }

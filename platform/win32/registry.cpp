@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/win32/command_options.h"
+#include "platform/winsys/frame_pacing.h"
 
 // Defined in process.cpp.
 std::string Win32ExecutableDir();
@@ -867,6 +868,31 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, co
   return HandOut(path, machineWide, result);
 }
 
+namespace {
+
+// A value of the Linux build's own beside "settings": the user's, else the machine-wide one.
+const RegValue* FindStoredOption(const RegFile& user, const OpenKey& open, const char* name) {
+  const RegValue* value = FindValue(user, open.path, name);
+  if (value == nullptr && open.machineWide) value = FindValue(ReadRegFile(MachineFilePath(), &machineFile), open.path, name);
+  return value;
+}
+
+// A dword, or a string of decimal digits as a hand-written file may hold; -1 otherwise.
+int StoredNumber(const RegValue* value) {
+  if (value == nullptr) return -1;
+  if (value->type == REG_DWORD && value->data.size() == 4) {
+    const DWORD n = DWORD(value->data[0]) | DWORD(value->data[1]) << 8 | DWORD(value->data[2]) << 16 |
+                    DWORD(value->data[3]) << 24;
+    return n <= 1000000 ? int(n) : -1;
+  }
+  std::string text(value->data.begin(), value->data.end());
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoi(text);
+}
+
+}  // namespace
+
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                          LPDWORD dataSize) {
   OpenKey* open = FindOpenKey(key);
@@ -890,11 +916,9 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
   *dataSize = needed;
   if (data != nullptr && SameName(name, "settings")) {
     Win32PatchReadSettings(data, needed);
-    const RegValue* fit = FindValue(user, open->path, "fit");
-    if (fit == nullptr && open->machineWide) {
-      fit = FindValue(ReadRegFile(MachineFilePath(), &machineFile), open->path, "fit");
-    }
+    const RegValue* fit = FindStoredOption(user, *open, "fit");
     if (fit != nullptr) Win32ApplyStoredFit(std::string(fit->data.begin(), fit->data.end()).c_str());
+    Win32SetStoredMaxFps(StoredNumber(FindStoredOption(user, *open, "maxfps")));
   }
   return ERROR_SUCCESS;
 }

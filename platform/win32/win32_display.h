@@ -9,6 +9,13 @@
 void Win32ShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
                     bool waitForRetrace);
 
+// False while a frame shown in `window` would not be seen (its window unmapped, minimised, hidden
+// or fully covered, or the display powered down): Win32ShowFrame then shows nothing and, once the
+// window was shown, waits up to kUnseenWaitMs for the window system instead, and the Direct3D
+// stand-in draws nothing into the next frame. True for a window that is not a known one.
+bool Win32FrameSeen(HWND window);
+constexpr DWORD kUnseenWaitMs = 1000;
+
 // True when windows are really shown (a display is available and SDL_VIDEODRIVER is not dummy).
 bool Win32HasDisplay();
 

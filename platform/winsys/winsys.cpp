@@ -3,6 +3,8 @@
 #include "platform/winsys/winsys.h"
 
 #include "platform/winsys/wayland/wayland_driver.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -92,13 +94,45 @@ void Win32PresentDirtySurfaces() {
 }
 
 unsigned win32FramesShown = 0;
+unsigned win32FramesSeen = 0;
+
+namespace {
+
+// With VESPERGLEN_COUNT_FRAMES set, each change between seen and unseen is told with the frames
+// shown so far, so a check can see that none followed.
+void TellSeenChange(bool seen) {
+  static int last = -1;
+  if (last == int(seen)) return;
+  last = int(seen);
+  const char* count = std::getenv("VESPERGLEN_COUNT_FRAMES");
+  if (count == nullptr || count[0] == '\0') return;
+  std::fprintf(stderr, "vesperglen: %u frames shown, window %s\n", win32FramesSeen, seen ? "seen" : "unseen");
+}
+
+}  // namespace
 
 void Win32ShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
                     bool waitForRetrace) {
   ++win32FramesShown;
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   if (top == nullptr) return;
-  DriverOf(top)->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
+  const WinsysDriver* driver = DriverOf(top);
+  const bool seen = driver->FrameSeen(top);
+  if ((top->style & WS_VISIBLE) != 0) TellSeenChange(seen);
+  if (!seen) {
+    // Instead of the retrace, a present nobody sees waits for what may show the window again, or
+    // a timer long enough to cost next to nothing. A window the program has not shown yet (the
+    // black frame before the scene starts) does not wait.
+    if ((top->style & WS_VISIBLE) != 0) driver->WaitUnseen(top, kUnseenWaitMs);
+    return;
+  }
+  ++win32FramesSeen;
+  driver->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
+}
+
+bool Win32FrameSeen(HWND window) {
+  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
+  return top == nullptr || DriverOf(top)->FrameSeen(top);
 }
 
 bool Win32FindNativeWindow(HWND window, Win32NativeWindow* native) {

@@ -67,6 +67,13 @@ struct WinsysDriver {
 
   // The native window a GPU device may draw into itself; false (or null) where there is none.
   bool (*NativeWindow)(Win32Window* window, Win32NativeWindow* native);
+
+  // Frames nobody sees. Whether a frame shown in the window now would be seen: not while the
+  // window is unmapped, minimised or hidden, fully covered, or its display is powered down.
+  bool (*FrameSeen)(Win32Window* window);
+  // Sleeps until the window system reports what may show the window again, or input comes, at
+  // most `milliseconds`.
+  void (*WaitUnseen)(Win32Window* window, DWORD milliseconds);
 };
 
 extern const WinsysDriver winsysSdlDriver;
@@ -101,6 +108,9 @@ bool WinsysSdlRunning();
 const char* WinsysSdlVideoDriver();
 // Holds a present that asked for the retrace to the display's refresh rate.
 void WinsysPaceToRefreshRate();
+// True while the X server's display is powered down (DPMS standby, suspend or off); asked of the
+// server at most once a second. False without an X server or its DPMS extension.
+bool WinsysDisplayAsleep();
 // The X11 window the full-screen run draws into instead of its own (XSCREENSAVER_WINDOW,
 // -window-id N, --window-id N, -root); 0 when none.
 unsigned long Win32SaverHostWindowId();

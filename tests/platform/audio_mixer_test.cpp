@@ -253,6 +253,92 @@ TEST(AudioLayer, WithoutADeviceEveryCallFailsQuietly) {
   EXPECT_FALSE(BASS_Free());
 }
 
+// A sound device that counts what is asked of it and never mixes.
+struct CountingDevice {
+  static int opens, starts, closes;
+  static bool opensOk;
+  static bool Available() { return true; }
+  static bool Open(int) { ++opens; return opensOk; }
+  static void Start() { ++starts; }
+  static void Nothing() {}
+  static void Close() { ++closes; }
+  static void Reset(bool ok) { opens = starts = closes = 0; opensOk = ok; }
+};
+int CountingDevice::opens, CountingDevice::starts, CountingDevice::closes;
+bool CountingDevice::opensOk;
+const AudioOutput countingDevice = {"counting", true, CountingDevice::Available, CountingDevice::Open,
+                                    CountingDevice::Start, CountingDevice::Nothing, CountingDevice::Close,
+                                    CountingDevice::Nothing};
+
+// An open device stream keeps the sound hardware (and Windows) awake even while silent: the
+// device opens when the first playback that is heard starts, and never for silent ones.
+TEST(AudioLayer, TheSoundDeviceOpensOnlyWhenSomethingWouldBeHeard) {
+  TempDir dir;
+  const std::string wav = MakeWav(std::vector<float>(1000, 0.25f));
+  WriteTextFile(dir.File("tone.wav"), wav);
+  const std::string path = dir.File("tone.wav");
+  ForceAudioOutput(&countingDevice);
+
+  // The volume at 0: samples, a stream and a module all start, and nothing opens.
+  CountingDevice::Reset(true);
+  ASSERT_TRUE(BASS_Init(-1, 44100, 32, nullptr));
+  BASS_Start();
+  BASS_SetGlobalVolumes(0, 0, -1);
+  const HSAMPLE sample = BASS_SampleLoad(FALSE, path.c_str(), 0, 0, 255, 0);
+  const HSTREAM stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_SAMPLE_LOOP);
+  const std::string song = MakeModule(2);
+  const HMUSIC module = BASS_MusicLoad(TRUE, song.data(), 0, static_cast<DWORD>(song.size()), 4);
+  ASSERT_NE(sample, 0u);
+  ASSERT_NE(module, 0u);
+  EXPECT_EQ(CountingDevice::opens, 0);
+  // Unheard, a playback ends as it starts, so its slot is free again for the next.
+  int ended = 0;
+  for (int frame = 0; frame < 300; ++frame) {
+    const HCHANNEL channel = BASS_SamplePlayEx(sample, 0, 44100, -1, -101, FALSE);
+    ended += channel != 0 && BASS_ChannelIsActive(channel) == BASS_ACTIVE_STOPPED;
+  }
+  EXPECT_EQ(ended, 300);
+  BASS_ChannelSetAttributes(stream, -1, 0, -101);
+  BASS_StreamPlay(stream, FALSE, BASS_SAMPLE_LOOP);
+  BASS_ChannelSetAttributes(module, -1, 100, -101);
+  BASS_MusicPlayEx(module, 0, 534, TRUE);
+  EXPECT_EQ(CountingDevice::opens, 0);
+  BASS_Stop();
+  BASS_Free();
+  EXPECT_EQ(CountingDevice::closes, 1) << "what BASS_Init asked about is let go";
+
+  // Heard: the first playback opens and starts the device, once.
+  CountingDevice::Reset(true);
+  ASSERT_TRUE(BASS_Init(-1, 44100, 32, nullptr));
+  BASS_Start();
+  BASS_SetGlobalVolumes(80, 80, -1);
+  const HSTREAM music = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_SAMPLE_LOOP);
+  BASS_ChannelSetAttributes(music, -1, 0, -101);
+  BASS_StreamPlay(music, FALSE, BASS_SAMPLE_LOOP);
+  EXPECT_EQ(CountingDevice::opens, 0);
+  BASS_ChannelSetAttributes(music, -1, 80, -101);
+  EXPECT_EQ(CountingDevice::opens, 1) << "turned up, the stream is heard";
+  EXPECT_EQ(CountingDevice::starts, 1);
+  const HSAMPLE again = BASS_SampleLoad(FALSE, path.c_str(), 0, 0, 255, 0);
+  const HCHANNEL heard = BASS_SamplePlayEx(again, 0, 44100, -1, -101, FALSE);
+  EXPECT_EQ(BASS_ChannelIsActive(heard), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
+  EXPECT_EQ(CountingDevice::opens, 1);
+  BASS_Free();
+
+  // A device that fails to open when first needed: the run goes on silently, asking once.
+  CountingDevice::Reset(false);
+  ASSERT_TRUE(BASS_Init(-1, 44100, 32, nullptr));
+  BASS_Start();
+  const HSAMPLE lone = BASS_SampleLoad(FALSE, path.c_str(), 0, 0, 255, 0);
+  for (int i = 0; i < 3; ++i) {
+    const HCHANNEL channel = BASS_SamplePlayEx(lone, 0, 44100, -1, -101, FALSE);
+    EXPECT_EQ(BASS_ChannelIsActive(channel), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
+  }
+  EXPECT_EQ(CountingDevice::opens, 1);
+  BASS_Free();
+  ForceAudioOutput(nullptr);
+}
+
 unsigned fakeNow = 0;
 unsigned FakeClock() { return fakeNow; }
 

@@ -151,6 +151,63 @@ TEST_F(SceneScheduleTest, OneVeryLongFrameStillCompletesTheChange) {
   }
 }
 
+// A machine suspended for hours hands the first frame after resume its whole length. From half a
+// minute to ten hours, in a scene and in either half of a change, the run goes on with the next
+// scene fully shown, the light where the cycle puts it and the schedule running as before.
+TEST_F(SceneScheduleTest, SleepsOfHalfAMinuteToTenHoursGoOnWithTheNextScene) {
+  // Frames of 100 ms keep the test short; the schedule treats them as any ordinary frame.
+  const float frame = 100.0f;
+  const float sleeps[] = {30000.0f, 3600000.0f, 36000000.0f};
+  const int framesBeforeSleep[] = {20, 301 + 10, 301 + 40};  // in a scene, first half, second half
+  for (float sleep : sleeps) {
+    for (int before : framesBeforeSleep) {
+      Start(3, 0);
+      frameDelta = frame;
+      settings.dayCycle = 1;
+      // The light has just changed, so the tint is on its way to the new one.
+      lightTimer = kLightStepTime - frame * float(before - 10);
+      Frames(before);
+      ASSERT_NE(currentTint.r, targetTint.r);
+      const int variant = lightVariant;
+      const float light = lightTimer;
+      frameDelta = sleep;
+      Frames(1);
+      frameDelta = frame;
+      const std::string at = std::to_string(int(sleep)) + " ms after " + std::to_string(before) + " frames";
+      EXPECT_EQ(shownScene, 1) << at;
+      EXPECT_EQ(nextScene, 1) << at;
+      EXPECT_EQ(T, 0.0f) << at;
+      EXPECT_EQ(pendingBackground, nullptr) << at;
+      EXPECT_STREQ(currentBackground->name, "_a_back1.jpg") << at;
+      for (float c : {currentTint.r, currentTint.g, currentTint.b, currentTint.a}) {
+        EXPECT_TRUE(c >= 0.0f && c <= 1.0f) << at << ": tint " << c;
+      }
+      // The light steps as often as the cycle would have stepped during the sleep.
+      const int steps = int((double(light) + sleep) / kLightStepTime);
+      EXPECT_EQ(lightVariant, (variant + steps) % 3) << at;
+      EXPECT_GE(lightTimer, 0.0f) << at;
+      EXPECT_LE(lightTimer, kLightStepTime) << at;
+      // Then twenty seconds change the light once, and the next change comes on time.
+      int lightChanges = 0;
+      for (int i = 0; i < 200; i++) {
+        int was = lightVariant;
+        Frames(1);
+        lightChanges += lightVariant != was;
+      }
+      EXPECT_EQ(lightChanges, 1) << at;
+      EXPECT_EQ(shownScene, 1) << at;
+      Frames(100);
+      EXPECT_EQ(nextScene, 1) << at;
+      Frames(1);
+      EXPECT_EQ(nextScene, 2) << at;
+      EXPECT_GT(T, 0.0f) << at;
+      while (textureManager.count > 0) textureManager.ReleaseTexture(textureManager.records[0]);
+      currentBackground = nullptr;
+      pendingBackground = nullptr;
+    }
+  }
+}
+
 TEST_F(SceneScheduleTest, EternityStillChangesTheSceneAtSixteenMillisecondFrames) {
   // A float timer stops gaining 16 ms at 268,435,456 ms and never reaches "eternity".
   Start(3, 0);

@@ -184,8 +184,12 @@ TEST_F(SoundSystem, ModuleMusicStartsOnlyWhenThePositionChanges) {
   musicIsModule = false;
   StartMusic(3);
   EXPECT_TRUE(recordingBass.calls.empty()) << "streams start in UpdateSound";
+  // With the music off a stream stays silent, as a module does, so no sound device need open.
   settings.music = 0;
   musicVolume = 60;
+  UpdateSound();
+  EXPECT_TRUE(CallsNamed("BASS_StreamPlay").empty());
+  settings.music = 1;
   UpdateSound();
   EXPECT_EQ(CallsNamed("BASS_ChannelSetAttributes")[0].args, (std::vector<long long>{77, -1, 60, -101}));
   EXPECT_EQ(CallsNamed("BASS_StreamPlay")[0].args, (std::vector<long long>{77, FALSE, 4}));

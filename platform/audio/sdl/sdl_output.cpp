@@ -25,7 +25,7 @@ void QuitSubsystem() {
   startedSubsystem = false;
 }
 
-bool Open(int rate) {
+bool Available() {
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     startedSubsystem = true;
@@ -34,6 +34,11 @@ bool Open(int rate) {
     QuitSubsystem();
     return false;
   }
+  return true;
+}
+
+bool Open(int rate) {
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && !Available()) return false;
   SDL_AudioSpec wanted;
   SDL_zero(wanted);
   wanted.freq = rate;
@@ -60,7 +65,7 @@ void Close() {
 
 void Nothing() {}
 
-const AudioOutput sdlOutput = {"SDL2", Open, Start, Stop, Close, Nothing};
+const AudioOutput sdlOutput = {"SDL2", true, Available, Open, Start, Stop, Close, Nothing};
 
 }  // namespace
 

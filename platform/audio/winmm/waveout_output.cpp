@@ -45,6 +45,8 @@ DWORD WINAPI FeedDevice(LPVOID) {
   return 0;
 }
 
+bool Available() { return waveOutGetNumDevs() > 0; }
+
 bool Open(int rate) {
   WAVEFORMATEX format = {};
   format.wFormatTag = WAVE_FORMAT_PCM;
@@ -105,7 +107,7 @@ void Close() {
 
 void Nothing() {}
 
-const AudioOutput waveOutOutput = {"waveOut", Open, Start, Stop, Close, Nothing};
+const AudioOutput waveOutOutput = {"waveOut", true, Available, Open, Start, Stop, Close, Nothing};
 
 }  // namespace
 

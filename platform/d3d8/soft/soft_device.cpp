@@ -136,6 +136,10 @@ struct SoftDevice final : IDirect3DDevice8 {
   HRESULT WINAPI BeginScene() override {
     if (inScene) return D3DERR_INVALIDCALL;
     inScene = true;
+    // A frame nobody will see is not drawn either: its clears and draws are dropped. Everything
+    // else (states, resources, the present) goes on as usual.
+    HWND window = parameters.hDeviceWindow ? parameters.hDeviceWindow : creation.hFocusWindow;
+    unseen = window != nullptr && !Win32FrameSeen(window);
     return D3D_OK;
   }
   HRESULT WINAPI EndScene() override {
@@ -343,6 +347,7 @@ struct SoftDevice final : IDirect3DDevice8 {
   int lostReports = 0;
   int resetCount = 0;
   int presentCount = 0;
+  bool unseen = false;  // the window was not seen when the scene began: draw nothing in it
   int defaultPoolResources = 0;
   RasterState raster;
   RasterContext context;
@@ -547,7 +552,7 @@ IDirect3DDevice8* DeviceInterface(SoftDevice* device) { return device; }
 HRESULT SoftDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) {
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depthBits == 0) return D3DERR_INVALIDCALL;
   if (rectCount > 0 && !rects) return D3DERR_INVALIDCALL;
-  if (health != kHealthy) return D3D_OK;
+  if (health != kHealthy || unseen) return D3D_OK;
   DrawHeld(nullptr);
   const uint32_t depthMax = depthBits >= 32 ? 0xFFFFFFFFu : (1u << depthBits) - 1u;
   const uint32_t depthValue = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * double(depthMax) + 0.5);
@@ -742,7 +747,7 @@ HRESULT SoftDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8
   int needed = VertexCountFor(type, primitiveCount);
   VertexLayout layout = ParseFvf(fvf);
   if (needed < 0 || !layout.valid || !vertices || stride == 0) return D3DERR_INVALIDCALL;
-  if (health != kHealthy || primitiveCount == 0) return D3D_OK;
+  if (health != kHealthy || primitiveCount == 0 || unseen) return D3D_OK;
   // Points and lines are not drawn by this device; the system draws only triangles.
   if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
 

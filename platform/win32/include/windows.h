@@ -638,6 +638,21 @@ void GetLocalTime(LPSYSTEMTIME time);
 int GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format, LPSTR timeText,
                    int size);
 
+// Power: on Linux the AC line status comes from UPower over the system bus ("OnBattery"); the
+// battery fields are left unknown.
+#define AC_LINE_OFFLINE 0
+#define AC_LINE_ONLINE 1
+#define AC_LINE_UNKNOWN 255
+typedef struct _SYSTEM_POWER_STATUS {
+  BYTE ACLineStatus;
+  BYTE BatteryFlag;
+  BYTE BatteryLifePercent;
+  BYTE SystemStatusFlag;
+  DWORD BatteryLifeTime;
+  DWORD BatteryFullLifeTime;
+} SYSTEM_POWER_STATUS, *LPSYSTEM_POWER_STATUS;
+BOOL GetSystemPowerStatus(LPSYSTEM_POWER_STATUS status);
+
 // ---- user32: classes and windows --------------------------------------------------------
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);

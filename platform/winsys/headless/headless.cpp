@@ -31,6 +31,11 @@ bool HeadlessScreenSize(int* width, int* height) {
 
 void HeadlessShowCursor(bool) {}
 
+// Frames shown nowhere still count as seen, so recorded runs and tests draw every one.
+bool HeadlessFrameSeen(Win32Window*) { return true; }
+
+void HeadlessWaitUnseen(Win32Window*, DWORD milliseconds) { HeadlessWaitForEvents(milliseconds); }
+
 }  // namespace
 
 const WinsysDriver winsysHeadlessDriver = {
@@ -54,4 +59,6 @@ const WinsysDriver winsysHeadlessDriver = {
     HeadlessShowCursor,
     false,
     nullptr,
+    HeadlessFrameSeen,
+    HeadlessWaitUnseen,
 };

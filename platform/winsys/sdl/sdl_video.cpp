@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "platform/winsys/frame_pacing.h"
 #include "platform/winsys/sdl/sdl_driver.h"
 #include "platform/winsys/winsys.h"
 #include "platform/winsys/x11/x11_pixels.h"
@@ -249,20 +250,11 @@ const char* WinsysSdlVideoDriver() {
 
 // Not every display makes the present wait for the retrace (software renderers, servers without
 // vsync, X11 host windows drawn with Xlib), and an unpaced saver would spin a core. So presents that
-// ask for the retrace are also held to the display's refresh rate here; where vsync works, the
-// present has already waited and this sleeps little or not at all.
+// ask for the retrace are also held to the display's refresh rate here, or to a lower cap; where
+// vsync works, the present has already waited and this sleeps little or not at all.
 void WinsysPaceToRefreshRate() {
-  static uint64_t nextTick = 0;
   SDL_DisplayMode mode = {};
-  int rate = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-  const uint64_t frequency = SDL_GetPerformanceFrequency();
-  const uint64_t period = frequency / uint64_t(rate);
-  uint64_t now = SDL_GetPerformanceCounter();
-  if (nextTick > now && nextTick - now <= period) {
-    SDL_Delay(Uint32((nextTick - now) * 1000 / frequency));
-    now = SDL_GetPerformanceCounter();
-  }
-  nextTick = (nextTick > now && nextTick - now <= period ? nextTick : now) + period;
+  Win32PaceFrame(SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
 }
 
 Win32Window* Win32WindowFromSdlId(uint32_t sdlWindowId) {
@@ -313,6 +305,16 @@ void SdlShowCursor(bool show) {
   if (WinsysSdlReady()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// SDL keeps the flags up to date from the window system's events as they are pumped.
+bool SdlFrameSeen(Win32Window* window) {
+  if (window->sdlWindow == nullptr) return true;
+  const Uint32 flags = SDL_GetWindowFlags(window->sdlWindow);
+  return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0 && !WinsysDisplayAsleep();
+}
+
+// Showing or restoring the window is an SDL event, and so is input.
+void SdlWaitUnseen(Win32Window*, DWORD milliseconds) { SDL_WaitEventTimeout(nullptr, int(milliseconds)); }
+
 }  // namespace
 
 const WinsysDriver winsysSdlDriver = {
@@ -336,4 +338,6 @@ const WinsysDriver winsysSdlDriver = {
     SdlShowCursor,
     false,
     SdlNativeWindow,
+    SdlFrameSeen,
+    SdlWaitUnseen,
 };

@@ -231,6 +231,11 @@ bool WaylandScreenSize(int* width, int* height) {
 
 void WaylandShowCursor(bool show) { cursorHidden = !show; }
 
+// An output nobody sees sends no frame callback, and presents wait for one: the pacing itself
+// keeps unseen outputs from being drawn, so every frame counts as seen here.
+bool WaylandFrameSeen(Win32Window*) { return true; }
+void WaylandWaitUnseen(Win32Window*, DWORD milliseconds) { WaylandDispatch(int(milliseconds)); }
+
 }  // namespace
 
 void WaylandPlaceCopy(const Win32Rect& picture, int frameWidth, int frameHeight, int outputWidth, int outputHeight,
@@ -273,4 +278,6 @@ const WinsysDriver winsysWaylandDriver = {
     WaylandShowCursor,
     true,
     nullptr,
+    WaylandFrameSeen,
+    WaylandWaitUnseen,
 };

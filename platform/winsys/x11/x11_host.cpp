@@ -6,7 +6,9 @@
 //
 // A present costs no round trip: window sizes follow ConfigureNotify, pictures go through MIT-SHM
 // when the server offers it (plain XPutImage otherwise), and the black bars are drawn only after
-// the window was exposed or resized.
+// the window was exposed or resized. Nothing is shown while the window is unmapped or fully
+// covered (MapNotify, UnmapNotify, VisibilityNotify) or the display is powered down (the DPMS
+// extension, asked at most once a second).
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,6 +30,14 @@ namespace {
 constexpr int kMaxHostWindows = 8;
 constexpr int kMaxSharedFrames = 4;
 constexpr int kCompletionWaitMs = 100;
+constexpr DWORD kDpmsCheckMs = 1000;
+
+// The DPMS calls of libXext as <X11/extensions/dpms.h> declares them; its BOOL (a byte) clashes
+// with the Win32 one, so the header is not included.
+using DpmsQueryExtensionCall = Bool (*)(Display*, int* eventBase, int* errorBase);
+using DpmsCapableCall = Bool (*)(Display*);
+using DpmsInfoCall = Status (*)(Display*, unsigned short* powerLevel, unsigned char* enabled);
+constexpr unsigned short kDpmsModeOn = 0;
 
 struct Xlib {
   bool tried;
@@ -56,6 +66,16 @@ struct Xlib {
   decltype(&XShmPutImage) shmPutImage;
   bool sharedMemory;  // the server offers MIT-SHM and we could load it
   int completionEvent;
+  DpmsQueryExtensionCall dpmsQueryExtension;
+  DpmsCapableCall dpmsCapable;
+  DpmsInfoCall dpmsInfo;
+  bool dpms;  // the server has the DPMS extension and we could load it
+};
+
+struct DisplayPower {
+  bool known;
+  bool asleep;
+  DWORD askedAt;
 };
 
 // One window we draw into, with the image that carries its pictures.
@@ -73,10 +93,13 @@ struct HostWindow {
   bool shared;
   char* plainPixels;  // the image's memory when it is not shared
   bool awaitingCompletion;  // the server may still be reading the shared image
+  bool viewable;  // mapped, its ancestors too
+  int visibility;  // VisibilityUnobscured, VisibilityPartiallyObscured or VisibilityFullyObscured
 };
 
 Xlib xlib;
 HostWindow hosts[kMaxHostWindows];
+DisplayPower displayPower;
 
 // Back buffers the device draws straight into memory the server reads: presenting one copies
 // nothing on our side.
@@ -118,6 +141,15 @@ bool LoadSharedMemory() {
   return std::getenv("VESPERGLEN_NO_SHM") == nullptr;
 }
 
+bool LoadDpms() {
+  if (xlib.extensions == nullptr) xlib.extensions = SDL_LoadObject("libXext.so.6");
+  void* e = xlib.extensions;
+  if (e == nullptr) return false;
+  int eventBase = 0, errorBase = 0;
+  return Load(e, &xlib.dpmsQueryExtension, "DPMSQueryExtension") && Load(e, &xlib.dpmsCapable, "DPMSCapable") &&
+         Load(e, &xlib.dpmsInfo, "DPMSInfo") && xlib.dpmsQueryExtension(xlib.display, &eventBase, &errorBase);
+}
+
 bool OpenXlib() {
   if (xlib.tried) return xlib.display != nullptr;
   xlib.tried = true;
@@ -135,6 +167,7 @@ bool OpenXlib() {
                 Load(l, &xlib.fillRectangle, "XFillRectangle") && Load(l, &xlib.setForeground, "XSetForeground");
   if (loaded) xlib.display = xlib.openDisplay(nullptr);
   if (xlib.display != nullptr) xlib.sharedMemory = LoadSharedMemory();
+  if (xlib.display != nullptr) xlib.dpms = LoadDpms();
   return xlib.display != nullptr;
 }
 
@@ -225,7 +258,7 @@ HostWindow* AdoptHost(unsigned long id) {
   {
     TrapErrors trap;
     status = xlib.getWindowAttributes(xlib.display, Window(id), &attributes);
-    xlib.selectInput(xlib.display, Window(id), StructureNotifyMask | ExposureMask);
+    xlib.selectInput(xlib.display, Window(id), StructureNotifyMask | ExposureMask | VisibilityChangeMask);
     xlib.sync(xlib.display, False);
     if (status == 0 || xError) return nullptr;
   }
@@ -236,6 +269,9 @@ HostWindow* AdoptHost(unsigned long id) {
   slot->depth = attributes.depth;
   slot->visual = attributes.visual;
   slot->barsDirty = true;
+  // Seen until the server says otherwise: selecting visibility events reports no current state.
+  slot->viewable = attributes.map_state == IsViewable;
+  slot->visibility = VisibilityUnobscured;
   slot->drawable = attributes.visual != nullptr && attributes.visual->c_class == TrueColor &&
                    PixelLayoutFromMasks(attributes.visual->red_mask, attributes.visual->green_mask,
                                         attributes.visual->blue_mask, &slot->layout);
@@ -315,6 +351,19 @@ void HandleEvent(const XEvent& event) {
     case Expose:
       if (HostWindow* host = FindHost(event.xexpose.window)) host->barsDirty = true;
       break;
+    case MapNotify:
+      if (HostWindow* host = FindHost(event.xmap.window)) host->viewable = true;
+      break;
+    case UnmapNotify:
+      if (HostWindow* host = FindHost(event.xunmap.window)) host->viewable = false;
+      break;
+    case VisibilityNotify:
+      // Also comes when the window becomes viewable as an ancestor is mapped.
+      if (HostWindow* host = FindHost(event.xvisibility.window)) {
+        host->viewable = true;
+        host->visibility = event.xvisibility.state;
+      }
+      break;
     case DestroyNotify:
       if (HostWindow* host = FindHost(event.xdestroywindow.window)) ForgetHost(host);
       Win32X11WindowGone(event.xdestroywindow.window);
@@ -333,14 +382,18 @@ void DrainEvents() {
 }
 
 // The shared image must not be written while the server still reads the last picture from it.
+// The wait sleeps until the server sends something (most likely the completion) rather than
+// waking every millisecond to look.
 void AwaitCompletion(unsigned long id) {
+  const DWORD start = GetTickCount();
   HostWindow* host = FindHost(id);
-  for (int waited = 0; host != nullptr && host->awaitingCompletion && waited < kCompletionWaitMs; ++waited) {
+  while (host != nullptr && host->awaitingCompletion) {
     DrainEvents();
     host = FindHost(id);
-    if (host == nullptr || !host->awaitingCompletion) break;
+    const DWORD waited = GetTickCount() - start;
+    if (host == nullptr || !host->awaitingCompletion || waited >= DWORD(kCompletionWaitMs)) break;
     pollfd descriptor = {Win32X11ConnectionFd(), POLLIN, 0};
-    poll(&descriptor, 1, 1);
+    poll(&descriptor, 1, kCompletionWaitMs - int(waited));
   }
   if (host != nullptr) host->awaitingCompletion = false;
 }
@@ -536,6 +589,22 @@ uint32_t* X11AllocateWindowFrame(Win32Window* window, int width, int height) {
   return window->x11Window != 0 ? X11AllocateSharedFrame(window->x11Window, width, height) : nullptr;
 }
 
+bool X11FrameSeen(Win32Window* window) {
+  if (xlib.display == nullptr || window->x11Window == 0) return true;
+  DrainEvents();
+  const HostWindow* host = FindHost(window->x11Window);
+  if (host == nullptr) return true;
+  return host->viewable && host->visibility != VisibilityFullyObscured && !WinsysDisplayAsleep();
+}
+
+// Mapping, uncovering and the window's destruction are events on our connection; a display that
+// wakes up sends none, which the caller's timer covers. A caught signal ends the wait as well.
+void X11WaitUnseen(Win32Window* window, DWORD milliseconds) {
+  if (xlib.display == nullptr || X11FrameSeen(window)) return;
+  pollfd descriptor = {ConnectionNumber(xlib.display), POLLIN, 0};
+  poll(&descriptor, 1, int(milliseconds));
+}
+
 }  // namespace
 
 // The host window itself, on our own connection, for a device that draws with OpenGL.
@@ -569,6 +638,8 @@ const WinsysDriver winsysX11HostDriver = {
     nullptr,
     false,
     X11NativeWindow,
+    X11FrameSeen,
+    X11WaitUnseen,
 };
 
 bool WinsysForeignWindowSize(unsigned long id, int* width, int* height) { return X11WindowSize(id, width, height); }
@@ -577,4 +648,18 @@ void WinsysAttachForeignWindow(Win32Window* window, unsigned long id) {
   AdoptHost(id);
   window->x11Window = id;
   window->driver = &winsysX11HostDriver;
+}
+
+bool WinsysDisplayAsleep() {
+  if (!OpenXlib() || !xlib.dpms) return false;
+  const DWORD now = GetTickCount();
+  if (displayPower.known && now - displayPower.askedAt < kDpmsCheckMs) return displayPower.asleep;
+  unsigned short level = kDpmsModeOn;
+  unsigned char enabled = 0;
+  TrapErrors trap;
+  displayPower.asleep = xlib.dpmsCapable(xlib.display) && xlib.dpmsInfo(xlib.display, &level, &enabled) &&
+                        enabled && level != kDpmsModeOn;
+  displayPower.known = true;
+  displayPower.askedAt = now;
+  return displayPower.asleep;
 }
