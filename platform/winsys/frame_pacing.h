@@ -25,6 +25,9 @@ uint64_t Win32FrameWait(uint64_t now, uint64_t period, uint64_t* nextTick);
 
 // The cap of this run now: the command line's, the stored one, the battery's.
 FrameRateCap Win32FrameRateCap();
+// The refresh rate to pace at where the window system's own pacing already holds frames to the
+// display's: only a cap below it then counts.
+constexpr int kNoRefreshLimit = 1000;
 // Sleeps until the next frame is due at the capped rate.
 void Win32PaceFrame(int refreshRate);
 // The registry value "maxfps", as read with the settings; -1 when there is none.

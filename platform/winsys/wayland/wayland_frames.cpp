@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/win32/command_options.h"
+#include "platform/winsys/frame_pacing.h"
 #include "platform/winsys/wayland/wayland_driver.h"
 #include "platform/winsys/x11/x11_pixels.h"
 
@@ -164,7 +165,10 @@ void WaylandShowFrame(Win32Window* window, const uint32_t* pixels, int width, in
   }
   WaylandDispatch(0);
   ReportFrameCount(false);
-  if (waitForRetrace) WaitForAnOutput();
+  if (!waitForRetrace) return;
+  WaitForAnOutput();
+  // Frame callbacks hold frames to the refresh rate; a cap below it is kept on top of them.
+  if (Win32FrameRateCap().rate > 0) Win32PaceFrame(kNoRefreshLimit);
 }
 
 bool WaylandOutputSize(Win32Window*, int* width, int* height) {
