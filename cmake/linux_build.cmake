@@ -1,7 +1,7 @@
 # Linux: the system code over the stand-ins of platform/.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-pkg_check_modules(VORBIS IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg)
+pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
 pkg_check_modules(OPENMPT IMPORTED_TARGET libopenmpt)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
@@ -31,13 +31,14 @@ file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/audio/sdl/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/openmpt/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/mpg123/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/vorbisfile/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/record/*.cpp)
 list(FILTER VG_PLATFORM_SOURCES EXCLUDE REGEX ".*/main_linux\\.cpp$")
 
 add_library(vg_platform STATIC ${VG_PLATFORM_SOURCES})
 target_include_directories(vg_platform PUBLIC ${VG_PLATFORM_INCLUDES} ${CMAKE_SOURCE_DIR})
 target_link_libraries(vg_platform PUBLIC PkgConfig::SDL2 PkgConfig::JPEG Threads::Threads ${CMAKE_DL_LIBS})
-target_link_libraries(vg_platform PUBLIC PkgConfig::MPG123)
+target_link_libraries(vg_platform PUBLIC PkgConfig::MPG123 PkgConfig::VORBIS)
 if(OPENMPT_FOUND)
   target_link_libraries(vg_platform PUBLIC PkgConfig::OPENMPT)
 endif()
@@ -54,7 +55,7 @@ target_link_libraries(vg_all INTERFACE -Wl,--start-group vg_system vg_platform -
 if(OPENMPT_FOUND)
   target_link_libraries(vg_all INTERFACE PkgConfig::OPENMPT)
 endif()
-target_link_libraries(vg_all INTERFACE PkgConfig::MPG123)
+target_link_libraries(vg_all INTERFACE PkgConfig::MPG123 PkgConfig::VORBIS)
 
 add_executable(vesperglen platform/win32/main_linux.cpp)
 target_link_libraries(vesperglen PRIVATE vg_all)

@@ -25,7 +25,7 @@ set(VG_PLATFORM_INCLUDES
 file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${VG_WINDOWS_DIR}/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/d3dx/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/d3dx/stb/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/d3dx/libjpeg/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/winmm/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/record/*.cpp)
@@ -39,6 +39,27 @@ if(VG_XMP_SOURCE)
   list(APPEND VG_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/audio/xmp/module_xmp.cpp)
 else()
   list(APPEND VG_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/audio/none/module_absent.cpp)
+endif()
+
+# JPEG: libjpeg-turbo from its Debian source package (scripts/build_windows.sh unpacks it), built
+# with this toolchain and linked in, so both builds decode pictures with the same library.
+set(VG_JPEG_SOURCE "" CACHE PATH "Unpacked libjpeg-turbo source package")
+if(NOT VG_JPEG_SOURCE)
+  message(FATAL_ERROR "VG_JPEG_SOURCE is not set: build with scripts/build_windows.sh, which unpacks libjpeg-turbo")
+endif()
+include(${CMAKE_SOURCE_DIR}/cmake/libjpeg.cmake)
+vg_add_jpeg_library(vg_jpeg ${VG_JPEG_SOURCE})
+
+# Ogg Vorbis: libogg and libvorbis from their Debian source packages (scripts/build_windows.sh
+# unpacks them), compiled into the saver. Without them Ogg Vorbis files are refused.
+set(VG_OGG_SOURCE "" CACHE PATH "Unpacked libogg source package")
+set(VG_VORBIS_SOURCE "" CACHE PATH "Unpacked libvorbis source package")
+if(VG_OGG_SOURCE AND VG_VORBIS_SOURCE)
+  include(${CMAKE_SOURCE_DIR}/cmake/libvorbis.cmake)
+  vg_add_vorbis_library(vg_vorbis ${VG_OGG_SOURCE} ${VG_VORBIS_SOURCE})
+  list(APPEND VG_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/audio/vorbisfile/vorbis_vorbisfile.cpp)
+else()
+  list(APPEND VG_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/audio/none/vorbis_absent.cpp)
 endif()
 
 # d3d8.dll: mingw-w64 has an import library for i686 only; the other is made from its exports.
@@ -101,7 +122,8 @@ target_include_directories(vesperglen SYSTEM PRIVATE /usr/include/stb)
 target_link_options(vesperglen PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(vesperglen PRIVATE
   ${VG_D3D8_LIBRARY} winmm shlwapi comctl32 shell32 gdi32 user32 advapi32)
-target_link_libraries(vesperglen PRIVATE msacm32 $<$<BOOL:${VG_XMP_SOURCE}>:vg_xmp>)
+target_link_libraries(vesperglen PRIVATE vg_jpeg msacm32 $<$<BOOL:${VG_XMP_SOURCE}>:vg_xmp>
+  $<$<TARGET_EXISTS:vg_vorbis>:vg_vorbis>)
 add_dependencies(vesperglen content)
 if(TARGET d3d8_import)
   add_dependencies(vesperglen d3d8_import)

@@ -1,5 +1,7 @@
 #include "data/file_cache.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -44,22 +46,32 @@ void RemoveEntry(int slot) {
   fileCache.entries[fileCache.count] = nullptr;
 }
 
-// Reads the whole file into a new buffer of exactly its size, or fails without leaking.
+bool ReadExactly(int file, unsigned char* data, long long size) {
+  while (size > 0) {
+    const int got = _read(file, data, unsigned(size));
+    if (got <= 0) return false;
+    data += got;
+    size -= got;
+  }
+  return true;
+}
+
+// Reads the whole file into a new buffer of exactly its size, or fails without leaking. Only a
+// regular file of at most kMaxDataFileBytes is read (the platform's _open takes nothing else).
 unsigned char* ReadWholeFile(const char* name, int* length) {
-  FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) return nullptr;
+  const int file = _open(name, _O_RDONLY | _O_BINARY);
+  if (file < 0) return nullptr;
+  const long long size = _filelengthi64(file);
   unsigned char* data = nullptr;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size >= 0 && size <= 0x7FFFFFFF && std::fseek(file, 0, SEEK_SET) == 0) {
+  if (size >= 0 && size <= kMaxDataFileBytes) {
     // malloc(0) may return null: allocate one byte so an empty file still has a buffer.
     data = static_cast<unsigned char*>(std::malloc(size_t(size) + 1));
-    if (data != nullptr && std::fread(data, 1, size_t(size), file) != size_t(size)) {
+    if (data != nullptr && !ReadExactly(file, data, size)) {
       std::free(data);
       data = nullptr;
     }
   }
-  std::fclose(file);
+  _close(file);
   *length = int(size);
   return data;
 }

@@ -7,12 +7,16 @@
 // Names are relative to the current directory and opened exactly as given; cache keys are the
 // names upper-cased by NormalizeFileKey (Latin and code page 1251 Cyrillic), of any length.
 //
+// Only regular files are read, and none larger than kMaxDataFileBytes: no content file comes
+// near it, and a larger one fails like a missing file rather than filling memory.
+//
 // The table holds at most kMaxCachedFiles entries and never grows. A load that would need a
 // new entry when it is full fails like a missing file (so does a failed allocation or a short
 // read): nothing is registered and nothing leaks.
 #pragma once
 
 constexpr int kMaxCachedFiles = 1024;
+constexpr long long kMaxDataFileBytes = 64LL << 20;
 
 struct FileBuffer {
   unsigned char* data;

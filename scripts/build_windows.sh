@@ -10,11 +10,14 @@ cd "$(dirname "$0")/.."
 scripts/install_deps.sh ci
 which=${1:-all}
 scripts/fetch_xmp.sh
+scripts/unpack_debian_source.sh libogg libvorbis libjpeg-turbo
 build() {
   arch=$1
   triple=$2
   cmake -S . -B "build/$arch" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$triple.cmake" -DVG_XMP_SOURCE="$PWD/build/sources/libxmp"
+    -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$triple.cmake" -DVG_XMP_SOURCE="$PWD/build/sources/libxmp" \
+    -DVG_OGG_SOURCE="$PWD/build/sources/libogg" -DVG_VORBIS_SOURCE="$PWD/build/sources/libvorbis" \
+    -DVG_JPEG_SOURCE="$PWD/build/sources/libjpeg-turbo"
   cmake --build "build/$arch" -j"${VG_JOBS:-2}"
 }
 case "$which" in

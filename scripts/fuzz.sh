@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the fuzz targets, one per reader of outside bytes, with clang (libFuzzer with Address and
 # UndefinedBehaviorSanitizer) and runs each from its seeds in tests/fuzz/seeds, two at a time.
-# The Windows build's module reader (libxmp, scripts/fetch_xmp.sh) is one of them: fuzz_xmp.
+# The Windows build's module reader (libxmp, scripts/fetch_xmp.sh) is one of them: fuzz_xmp; so is
+# its Ogg Vorbis decoder (libogg and libvorbis from their source packages): fuzz_vorbis.
 # Usage: scripts/fuzz.sh [seconds per target, default 60 | --long] [build folder, default build/fuzz]
 #   --long runs each target until 10 million inputs instead (FUZZ_MAX_SECONDS, when set, stops
 #   each one after that many seconds even so).
@@ -10,19 +11,20 @@ set -e
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-$root/build/fuzz}
-case "$seconds" in -h|--help) sed -n 2,8p "$0"; exit 0 ;; esac
+case "$seconds" in -h|--help) sed -n 2,9p "$0"; exit 0 ;; esac
 if [ "$seconds" = --long ]; then
   limit="-runs=10000000${FUZZ_MAX_SECONDS:+ -max_total_time=$FUZZ_MAX_SECONDS}"
 else
   limit="-max_total_time=$seconds"
 fi
-targets="picture stb_jpeg texture font key_value registry preview wav ogg module xmp mp3
+targets="picture texture font key_value registry preview wav ogg vorbis module xmp mp3
   level mesh object_list descriptor"
 "$root/scripts/fetch_xmp.sh"
+"$root/scripts/unpack_debian_source.sh" libogg libvorbis
 
-# Undefined behaviour stops a run, except the kinds tests/fuzz/ubsan_suppressions.txt may excuse.
-recover="-fno-sanitize-recover=undefined -fsanitize-recover=shift-exponent,float-cast-overflow,signed-integer-overflow"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/fuzz/ubsan_suppressions.txt"
+# Undefined behaviour stops a run, whatever code it is in.
+recover="-fno-sanitize-recover=undefined"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # configure FOLDER SANITIZERS [CMAKE ARGUMENTS...]
 configure() {
   folder=$1
@@ -35,7 +37,8 @@ configure() {
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$sanitizers" \
     -DCMAKE_PROJECT_Vesperglen_INCLUDE="$root/tests/fuzz/fuzz_targets.cmake" >/dev/null
 }
-configure "$build" address,undefined -DVG_XMP_SOURCE="$root/build/sources/libxmp"
+configure "$build" address,undefined -DVG_XMP_SOURCE="$root/build/sources/libxmp" \
+  -DVG_OGG_SOURCE="$root/build/sources/libogg" -DVG_VORBIS_SOURCE="$root/build/sources/libvorbis"
 cmake --build "$build" -j2 --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 # The Linux module reader is the system's libopenmpt, which no sanitizer sees into; AddressSanitizer
 # only maps and unmaps the 1.7 MB it allocates for every module, three quarters of the run's time.
@@ -86,9 +89,10 @@ run_target() {
   length=65536
   program="$build/fuzz_$target"
   [ "$target" = module ] && program="$module_build/fuzz_module"
-  # Both module readers start from the same module files.
+  # Both module readers start from the same modules, both Vorbis decoders from the same Ogg files.
   seed_dir="$seeds/$target"
   [ "$target" = xmp ] && seed_dir="$seeds/module"
+  [ "$target" = vorbis ] && seed_dir="$seeds/ogg"
   # A settings file is under a kilobyte (two in regedit's UTF-16); longer ones only repeat lines.
   [ "$target" = registry ] && quiet="-close_fd_mask=2" && length=8192
   nice "$program" $limit -max_len=$length -rss_limit_mb=2048 -malloc_limit_mb=512 \

@@ -1,8 +1,10 @@
 // Reading sound files and decoding whole ones (samples) into stereo float frames.
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
+#include <new>
 
 #include "platform/audio/mixer.h"
 #include "platform/audio/music_source.h"
@@ -11,53 +13,57 @@
 
 namespace {
 
-FILE* OpenByName(const char* name) {
-  FILE* file = std::fopen(name, "rb");
-  if (file != nullptr || std::strchr(name, '\\') == nullptr) return file;
-  std::string slashed(name);
-  for (char& c : slashed) {
-    if (c == '\\') c = '/';
-  }
-  return std::fopen(slashed.c_str(), "rb");
-}
+bool FitsSample(int frames) { return frames >= 0 && frames <= kMaxSampleFrames; }
 
 bool DecodeVorbis(const unsigned char* data, size_t size, PcmBuffer* out) {
-  std::unique_ptr<char[]> arena;
-  stb_vorbis* vorbis = OpenVorbis(data, size, &arena);
+  VorbisDecoder* vorbis = OpenVorbis(data, size);
   if (vorbis == nullptr) return false;
-  const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-  out->rate = static_cast<int>(info.sample_rate);
+  out->rate = VorbisRate(vorbis);
   out->frames.clear();
   float chunk[2 * 4096];
+  bool fits = true;
   for (;;) {
     const int got = ReadVorbisStereo(vorbis, chunk, 4096);
     if (got <= 0) break;
+    fits = FitsSample(int(out->frames.size() / 2) + got);
+    if (!fits) break;
     out->frames.insert(out->frames.end(), chunk, chunk + 2 * got);
   }
-  stb_vorbis_close(vorbis);
+  CloseVorbis(vorbis);
+  if (!fits) out->frames = std::vector<float>();
   out->frameCount = static_cast<int>(out->frames.size() / 2);
+  return fits;
+}
+
+bool ReadExactly(int file, unsigned char* data, size_t size) {
+  while (size > 0) {
+    const int got = _read(file, data, static_cast<unsigned>(size));
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<size_t>(got);
+  }
   return true;
 }
 
 }  // namespace
 
-unsigned char* ReadAudioFile(const char* name, size_t offset, size_t length, size_t* size) {
-  FILE* file = OpenByName(name);
-  if (file == nullptr) return nullptr;
+unsigned char* ReadAudioFile(const char* name, size_t offset, size_t length, size_t limit, size_t* size) {
+  const int file = _open(name, _O_RDONLY | _O_BINARY);
+  if (file < 0) return nullptr;
   unsigned char* data = nullptr;
-  long end = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
-  if (end >= 0 && offset <= static_cast<size_t>(end)) {
-    size_t available = static_cast<size_t>(end) - offset;
+  const long long end = _filelengthi64(file);
+  if (end >= 0 && offset <= static_cast<unsigned long long>(end)) {
+    const size_t available = static_cast<size_t>(end) - offset;
     if (length == 0 || length > available) length = available;
-    data = new unsigned char[length + 1];
-    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
-        std::fread(data, 1, length, file) != length) {
-      delete[] data;
-      data = nullptr;
+    if (length <= limit && _lseeki64(file, static_cast<long long>(offset), SEEK_SET) >= 0) {
+      data = new (std::nothrow) unsigned char[length + 1];
+      if (data != nullptr && !ReadExactly(file, data, length)) {
+        delete[] data;
+        data = nullptr;
+      }
     }
   }
-  std::fclose(file);
+  _close(file);
   if (data != nullptr) *size = length;
   return data;
 }
@@ -65,7 +71,7 @@ unsigned char* ReadAudioFile(const char* name, size_t offset, size_t length, siz
 bool DecodeAudioFile(const unsigned char* data, size_t size, PcmBuffer* out) {
   if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) return DecodeVorbis(data, size, out);
   WavLayout wav;
-  if (!ParseWav(data, size, &wav)) return false;
+  if (!ParseWav(data, size, &wav) || !FitsSample(wav.frameCount)) return false;
   out->rate = wav.rate;
   out->frameCount = wav.frameCount;
   out->frames.resize(2 * static_cast<size_t>(wav.frameCount));

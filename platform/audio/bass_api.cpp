@@ -33,8 +33,8 @@ int ClampOrKeep(int value, int unchanged, int low, int high, int current) {
 
 // The file's bytes in a buffer of our own: the caller's memory, or the file (part) from disk.
 unsigned char* LoadFileBytes(BOOL memory, const void* file, DWORD offset, DWORD length,
-                             size_t* size) {
-  if (!memory) return ReadAudioFile(static_cast<const char*>(file), offset, length, size);
+                             size_t limit, size_t* size) {
+  if (!memory) return ReadAudioFile(static_cast<const char*>(file), offset, length, limit, size);
   if (length == 0) return nullptr;
   unsigned char* copy = new unsigned char[length];
   std::copy_n(static_cast<const unsigned char*>(file) + offset, length, copy);
@@ -140,7 +140,7 @@ HSAMPLE BASS_SampleLoad(BOOL memory, const void* file, DWORD offset, DWORD lengt
   if (!mixer.initialized) return FailHandle(BASS_ERROR_INIT);
   if (file == nullptr || max == 0 || max > 65535) return FailHandle(BASS_ERROR_ILLPARAM);
   size_t size = 0;
-  unsigned char* data = LoadFileBytes(memory, file, offset, length, &size);
+  unsigned char* data = LoadFileBytes(memory, file, offset, length, kMaxSampleFileBytes, &size);
   if (data == nullptr) return FailHandle(BASS_ERROR_FILEOPEN);
   PcmBuffer pcm;
   const bool decoded = DecodeAudioFile(data, size, &pcm);
@@ -189,7 +189,7 @@ HSTREAM BASS_StreamCreateFile(BOOL memory, const void* file, DWORD offset, DWORD
   if (!mixer.initialized) return FailHandle(BASS_ERROR_INIT);
   if (file == nullptr) return FailHandle(BASS_ERROR_ILLPARAM);
   size_t size = 0;
-  unsigned char* data = LoadFileBytes(memory, file, offset, length, &size);
+  unsigned char* data = LoadFileBytes(memory, file, offset, length, kMaxMusicFileBytes, &size);
   if (data == nullptr) return FailHandle(BASS_ERROR_FILEOPEN);
   MusicSource* source = OpenStreamSource(data, size);
   if (source == nullptr) return FailHandle(BASS_ERROR_FORMAT);
@@ -215,7 +215,7 @@ HMUSIC BASS_MusicLoad(BOOL memory, const void* file, DWORD offset, DWORD length,
   if (!mixer.initialized) return FailHandle(BASS_ERROR_INIT);
   if (file == nullptr) return FailHandle(BASS_ERROR_ILLPARAM);
   size_t size = 0;
-  unsigned char* data = LoadFileBytes(memory, file, offset, length, &size);
+  unsigned char* data = LoadFileBytes(memory, file, offset, length, kMaxMusicFileBytes, &size);
   if (data == nullptr) return FailHandle(BASS_ERROR_FILEOPEN);
   MusicSource* source = OpenModuleSource(data, size);
   delete[] data;

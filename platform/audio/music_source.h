@@ -60,8 +60,18 @@ MusicSource* OpenMp3Source(unsigned char* data, size_t size, const Mp3Frame& fir
 // Module music; per platform. nullptr when the data is no module or the build has no module library.
 MusicSource* OpenModuleSource(const unsigned char* data, size_t size);
 
-// Whole-file decoding for samples: Ogg Vorbis or WAV into stereo float frames.
+// Sound files are read whole into memory, samples and music alike, so each kind has a size beyond
+// which it is refused as a missing file is: far above what ambient sounds or a piece of music
+// need, far below what would exhaust memory. A sample is also decoded whole, into 8 bytes a
+// frame: one that decodes to more frames is refused too (3 min 10 s at 44.1 kHz).
+constexpr size_t kMaxSampleFileBytes = size_t(32) << 20;
+constexpr int kMaxSampleFrames = 1 << 23;
+constexpr size_t kMaxMusicFileBytes = size_t(64) << 20;  // streams and modules
+
+// Whole-file decoding for samples: Ogg Vorbis or WAV into stereo float frames; false for other
+// data and for samples longer than kMaxSampleFrames.
 bool DecodeAudioFile(const unsigned char* data, size_t size, PcmBuffer* out);
-// Reads a file, or the part [offset, offset + length) of it (length 0: to the end), into a new[]
-// buffer. Backslashes in the name are tried as slashes too, for names written the Windows way.
-unsigned char* ReadAudioFile(const char* name, size_t offset, size_t length, size_t* size);
+// Reads a regular file, or the part [offset, offset + length) of it (length 0: to the end), into
+// a new[] buffer; null when the part is longer than `limit` bytes. Backslashes in the name are
+// tried as slashes too, for names written the Windows way.
+unsigned char* ReadAudioFile(const char* name, size_t offset, size_t length, size_t limit, size_t* size);

@@ -1,8 +1,6 @@
 // File streams: WAV, Ogg Vorbis and MP3, decoded a chunk at a time while they play.
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <utility>
 
 #include "platform/audio/mp3_frames.h"
 #include "platform/audio/mixer.h"
@@ -37,10 +35,10 @@ class PcmStream : public DecodedStream {
 
 class VorbisStream : public DecodedStream {
  public:
-  VorbisStream(unsigned char* file, stb_vorbis* vorbis, std::unique_ptr<char[]> arena, int rate)
-      : DecodedStream(rate), file(file), vorbis(vorbis), arena(std::move(arena)) {}
+  VorbisStream(unsigned char* file, VorbisDecoder* vorbis)
+      : DecodedStream(VorbisRate(vorbis)), file(file), vorbis(vorbis) {}
   ~VorbisStream() override {
-    stb_vorbis_close(vorbis);
+    CloseVorbis(vorbis);
     delete[] file;
   }
 
@@ -48,12 +46,11 @@ class VorbisStream : public DecodedStream {
   int Decode(float* out, int frames) override {
     return ReadVorbisStereo(vorbis, out, frames);
   }
-  void Rewind() override { stb_vorbis_seek_start(vorbis); }
+  void Rewind() override { RewindVorbis(vorbis); }
 
  private:
   unsigned char* file;
-  stb_vorbis* vorbis;
-  std::unique_ptr<char[]> arena;
+  VorbisDecoder* vorbis;
 };
 
 }  // namespace
@@ -124,12 +121,7 @@ bool DecodedStream::Seek(int, int) {
 
 MusicSource* OpenStreamSource(unsigned char* data, size_t size) {
   if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) {
-    std::unique_ptr<char[]> arena;
-    stb_vorbis* vorbis = OpenVorbis(data, size, &arena);
-    if (vorbis != nullptr) {
-      const int rate = static_cast<int>(stb_vorbis_get_info(vorbis).sample_rate);
-      return new VorbisStream(data, vorbis, std::move(arena), rate);
-    }
+    if (VorbisDecoder* vorbis = OpenVorbis(data, size)) return new VorbisStream(data, vorbis);
   }
   WavLayout layout;
   if (ParseWav(data, size, &layout)) return new PcmStream(data, layout);

@@ -18,17 +18,9 @@ struct Picture {
 // kMaxPictureSide on a side or kMaxPicturePixels in all; such sizes are refused before any
 // texel is allocated.
 bool DecodePicture(const void* data, UINT size, Picture* picture);
-// JPEG through the platform's decoder: libjpeg where the system has it, else the one below.
+// JPEG through libjpeg(-turbo): the system's on Linux, built from Debian's source on Windows.
 bool DecodeJpeg(const BYTE* data, UINT size, Picture* picture);
-// JPEG through stb_image, whose Huffman table reader trusts the counts of the file: pictures
-// with tables it cannot hold are refused before it sees them.
-bool DecodeJpegWithStb(const BYTE* data, UINT size, Picture* picture);
-// Every byte pair 0xFF 0xC4 read as the start of a Huffman table segment has tables of at
-// most 256 codes. A superset of the segments any decoder reads, so none of them can be missed.
-bool HuffmanTablesFit(const BYTE* data, UINT size);
-// Every scan names only Huffman tables that a segment before it defined.
-bool ScansUseDefinedTables(const BYTE* data, UINT size);
-// TGA, BMP and PNG (and JPEG) through stb_image.
+// TGA, BMP and PNG through stb_image.
 bool DecodeWithStb(const BYTE* data, UINT size, Picture* picture);
 bool PictureSizeAllowed(int width, int height);
 void DescribePicture(const Picture& picture, D3DXIMAGE_INFO* info);

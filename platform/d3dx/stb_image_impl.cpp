@@ -10,8 +10,7 @@
 #endif
 
 // Only the formats the content, the preview and the frame captures use: fewer decoders mean
-// less code facing untrusted files.
-#define STBI_ONLY_JPEG
+// less code facing untrusted files. JPEG goes to libjpeg.
 #define STBI_ONLY_TGA
 #define STBI_ONLY_BMP
 #define STBI_ONLY_PNG

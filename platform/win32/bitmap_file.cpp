@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <io.h>
+
 #include "platform/win32/win32_internal.h"
 
 namespace {
@@ -30,27 +32,21 @@ struct BmpLayout {
   size_t stride;
 };
 
-// Windows paths name folders with backslashes.
-unsigned char* ReadWholeFile(const char* windowsPath, long* size) {
-  char path[MAX_PATH * 4];
-  std::snprintf(path, sizeof path, "%s", windowsPath);
-  for (char* p = path; *p != '\0'; p++) {
-    if (*p == '\\') *p = '/';
-  }
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return nullptr;
+// Regular files only (the runtime's _open takes nothing else), and none beyond kMaxFileSize.
+unsigned char* ReadWholeFile(const char* path, long* size) {
+  const int file = _open(path, _O_RDONLY | _O_BINARY);
+  if (file < 0) return nullptr;
   unsigned char* data = nullptr;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    *size = std::ftell(file);
-    if (*size > 0 && *size <= kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0) {
-      data = static_cast<unsigned char*>(std::malloc(size_t(*size)));
-      if (data != nullptr && std::fread(data, 1, size_t(*size), file) != size_t(*size)) {
-        std::free(data);
-        data = nullptr;
-      }
+  const int64_t length = _filelengthi64(file);
+  if (length > 0 && length <= kMaxFileSize) {
+    *size = long(length);
+    data = static_cast<unsigned char*>(std::malloc(size_t(length)));
+    if (data != nullptr && _read(file, data, unsigned(length)) != length) {
+      std::free(data);
+      data = nullptr;
     }
   }
-  std::fclose(file);
+  _close(file);
   return data;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/odd_files.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -109,6 +110,29 @@ TEST_F(FileCacheTest, FullTableRefusesNewFilesWithoutLeaking) {
 TEST_F(FileCacheTest, MissingFatalFileStopsTheProgramWithItsName) {
   EXPECT_EXIT(LoadDataFile("Gone.lev", nullptr, true), ::testing::ExitedWithCode(1),
               "Loading Error: Can't load Gone.lev...\nProgram will now stop.");
+}
+
+// A folder, a FIFO or an outsized file where content should be fails like a missing file: at
+// once, registering nothing, and with the usual message when the file is needed.
+TEST_F(FileCacheTest, OnlyRegularFilesOfBoundedSizeLoad) {
+  ASSERT_TRUE(MakeFolder(dir.File("folder.lev")));
+  ASSERT_TRUE(MakeFifo(dir.File("pipe.lev")));
+  ASSERT_TRUE(MakeSparseFile(dir.File("huge.lev"), kMaxDataFileBytes + 1));
+  ASSERT_TRUE(MakeSparseFile(dir.File("largest.lev"), kMaxDataFileBytes));
+
+  EXPECT_EQ(LoadDataFile("folder.lev", nullptr, false), nullptr);
+  EXPECT_WITHIN_SECONDS(5, LoadDataFile("pipe.lev", nullptr, false) == nullptr);
+  EXPECT_EQ(LoadDataFile("huge.lev", nullptr, false), nullptr);
+  EXPECT_EQ(fileCache.count, startCount);
+  EXPECT_EXIT((alarm(5), LoadDataFile("pipe.lev", nullptr, true)), ::testing::ExitedWithCode(1),
+              "Loading Error: Can't load pipe.lev...\nProgram will now stop.");
+  EXPECT_EXIT(LoadDataFile("huge.lev", nullptr, true), ::testing::ExitedWithCode(1),
+              "Can't load huge.lev");
+
+  int size = 0;
+  unsigned char* largest = LoadDataFile("largest.lev", &size, false);
+  EXPECT_NE(largest, nullptr);
+  EXPECT_EQ(size, kMaxDataFileBytes);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 # Included right after the top-level project() by scripts/fuzz.sh: one libFuzzer program per
 # reader of outside bytes, linked with the whole system. The targets are resolved once the rest
 # of the build has defined vg_all. WAV and Ogg share one source; their seeds differ.
-set(VG_FUZZ_TARGETS level mesh object_list descriptor picture stb_jpeg texture font key_value
+set(VG_FUZZ_TARGETS level mesh object_list descriptor picture texture font key_value
   registry preview wav ogg module mp3)
 foreach(target ${VG_FUZZ_TARGETS})
   set(source ${target})
@@ -13,12 +13,6 @@ foreach(target ${VG_FUZZ_TARGETS})
   target_include_directories(fuzz_${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
 endforeach()
-
-# The Vorbis decoder's compare hooks cost half of the Ogg target's time, in loops over codebooks
-# and samples whose bounds no input steers. Its edges still guide the fuzzer, and libFuzzer's
-# memcmp hooks still find the magic strings.
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/audio/stb_vorbis_impl.cpp APPEND PROPERTY
-  COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 
 # The Windows build's module reader: libxmp, compiled into the saver from its source package, so
 # unlike the Linux build's system library it is instrumented here and the fuzzer sees into its
@@ -39,4 +33,19 @@ if(VG_XMP_SOURCE)
   target_include_directories(fuzz_xmp PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_options(fuzz_xmp PRIVATE -fsanitize=fuzzer)
   set_target_properties(fuzz_xmp PROPERTIES CXX_STANDARD 20)
+endif()
+
+# The Windows build's Ogg Vorbis decoder: libogg and libvorbis from their source packages, which
+# unlike the Linux build's system libraries under the ogg target are instrumented here. Their
+# definitions, linked whole into the program, take the place of the system's.
+if(VG_OGG_SOURCE AND VG_VORBIS_SOURCE)
+  include(${CMAKE_SOURCE_DIR}/cmake/libvorbis.cmake)
+  vg_add_vorbis_library(vg_vorbis_fuzz ${VG_OGG_SOURCE} ${VG_VORBIS_SOURCE})
+  # Their bit readers and codebook builders shift bytes into the sign bit of an int: GCC, the
+  # Windows build's compiler, defines that as two's complement shifting. Everything else stops.
+  target_compile_options(vg_vorbis_fuzz PRIVATE -fno-sanitize=shift-base)
+  add_executable(fuzz_vorbis ${CMAKE_CURRENT_LIST_DIR}/sound_fuzz.cpp)
+  target_link_libraries(fuzz_vorbis PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vg_vorbis_fuzz>" vg_all)
+  target_include_directories(fuzz_vorbis PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_options(fuzz_vorbis PRIVATE -fsanitize=fuzzer)
 endif()

@@ -5,18 +5,29 @@
 
 #include <stb_image.h>
 
-#include "platform/d3dx/picture.h"
-
 #include <cstddef>
 #include <cstdint>
 
 constexpr int64_t kFuzzPicturePixels = int64_t(1) << 20;
 
+// The size in the first frame header (SOF0 to SOF2) a byte scan finds; libjpeg decodes the first.
+inline bool JpegFrameSize(const uint8_t* data, size_t size, int* width, int* height) {
+  for (size_t i = 0; i + 8 < size; ++i) {
+    if (data[i] == 0xFF && data[i + 1] >= 0xC0 && data[i + 1] <= 0xC2) {
+      *height = data[i + 5] << 8 | data[i + 6];
+      *width = data[i + 7] << 8 | data[i + 8];
+      return true;
+    }
+  }
+  return false;
+}
+
 inline bool DeclaresHugePicture(const uint8_t* data, size_t size) {
   int width = 0, height = 0, channels = 0;
-  // stb_image reads a JPEG's Huffman tables on its way to the size (wherever the file says it
-  // starts): only tables that fit.
-  if (size > 0x7FFFFFFF || !HuffmanTablesFit(data, UINT(size))) return false;
-  if (!stbi_info_from_memory(data, int(size), &width, &height, &channels)) return false;
+  if (size > 0x7FFFFFFF) return false;
+  if (!stbi_info_from_memory(data, int(size), &width, &height, &channels) &&
+      !JpegFrameSize(data, size, &width, &height)) {
+    return false;
+  }
   return int64_t(width) * height > kFuzzPicturePixels;
 }

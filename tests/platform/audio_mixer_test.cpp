@@ -9,7 +9,9 @@
 #include "bass.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/music_source.h"
 #include "platform/audio_test_files.h"
+#include "support/odd_files.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -146,6 +148,18 @@ TEST_F(AudioMixer, OggFilesTheDecoderGivesUpOnAreRefusedAndLeaveNothingBehind) {
 
 // A stream resamples by decoding every native sample, so a forged rate of 1.6 GHz had 512 frames
 // at 8 kHz decode 100 million (tens of seconds of the sound thread, from a 4 KB file).
+// broken_chain.ogg is a chained file whose second link breaks off in its headers: opening it
+// must not walk the links (libvorbisfile's walk keeps the first link's serial numbers when a
+// later one fails), and the first link still plays.
+TEST_F(AudioMixer, ChainedOggFileWithABrokenLinkPlaysItsFirstAndLeavesNothingBehind) {
+  const std::string path = VG_TEST_SOURCE_DIR "/platform/data/broken_chain.ogg";
+  EXPECT_NE(BASS_SampleLoad(FALSE, path.c_str(), 0, 0, 1, 0), 0u);
+  const HSTREAM stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_SAMPLE_LOOP);
+  ASSERT_NE(stream, 0u);
+  ASSERT_TRUE(BASS_StreamPlay(stream, FALSE, BASS_SAMPLE_LOOP));
+  Mix(44100);  // past the end and round again
+}
+
 TEST_F(AudioMixer, OggFilesClaimingARateNoOutputPlaysAreRefused) {
   const std::string tone = ReadBytes(VG_TEST_SOURCE_DIR "/sound/data/tone.ogg");
   const size_t header = tone.find("\x01vorbis");
@@ -153,12 +167,53 @@ TEST_F(AudioMixer, OggFilesClaimingARateNoOutputPlaysAreRefused) {
   for (uint32_t rate : {96000u, 1000001u, 1644167492u}) {
     std::string forged = tone;
     for (int i = 0; i < 4; ++i) forged[header + 12 + i] = static_cast<char>(rate >> (8 * i));
+    ResealOggPage(forged, 0);
     const std::string path = dir.File("forged.ogg");
     WriteTextFile(path, forged);
     const bool plays = rate <= 1000000;
     EXPECT_EQ(BASS_SampleLoad(FALSE, path.c_str(), 0, 0, 1, 0) != 0, plays) << rate;
     EXPECT_EQ(BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_SAMPLE_LOOP) != 0, plays) << rate;
   }
+}
+
+// A silent WAV file of `dataBytes` samples that takes no disk: its header, then a hole.
+bool MakeSparseWav(const std::string& path, int channels, int bits, uint32_t dataBytes) {
+  WriteTextFile(path, MakeWavHeader(1, channels, bits, 44100, dataBytes));
+  return MakeSparseFile(path, 44 + static_cast<long long>(dataBytes));
+}
+
+// What a broken installation leaves where a sound should be fails to load like a missing file:
+// at once (a FIFO has no writer), without asking for the memory a folder's length seems to give,
+// and without holding more than a sound needs.
+TEST_F(AudioMixer, OnlyRegularSoundFilesOfBoundedSizeLoad) {
+  ASSERT_TRUE(MakeFolder(dir.File("folder.ogg")));
+  ASSERT_TRUE(MakeFifo(dir.File("pipe.ogg")));
+  for (const char* name : {"folder.ogg", "pipe.ogg"}) {
+    const std::string path = dir.File(name);
+    EXPECT_WITHIN_SECONDS(5, BASS_SampleLoad(FALSE, path.c_str(), 0, 0, 1, 0) == 0 &&
+                                 BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0) == 0 &&
+                                 BASS_MusicLoad(FALSE, path.c_str(), 0, 0, 0) == 0 &&
+                                 BASS_ErrorGetCode() == BASS_ERROR_FILEOPEN);
+  }
+
+  const std::string sample = dir.File("sample.wav");
+  ASSERT_TRUE(MakeSparseWav(sample, 2, 16, uint32_t(kMaxSampleFileBytes) - 44));
+  EXPECT_NE(BASS_SampleLoad(FALSE, sample.c_str(), 0, 0, 1, 0), 0u);
+  ASSERT_TRUE(MakeSparseWav(sample, 2, 16, uint32_t(kMaxSampleFileBytes) - 40));
+  EXPECT_EQ(BASS_SampleLoad(FALSE, sample.c_str(), 0, 0, 1, 0), 0u);
+  // Small on disk, but a bigger sample in memory than the limit allows.
+  ASSERT_TRUE(MakeSparseWav(sample, 1, 8, uint32_t(kMaxSampleFrames) + 1));
+  EXPECT_EQ(BASS_SampleLoad(FALSE, sample.c_str(), 0, 0, 1, 0), 0u);
+  ASSERT_TRUE(MakeSparseWav(sample, 1, 8, uint32_t(kMaxSampleFrames)));
+  EXPECT_NE(BASS_SampleLoad(FALSE, sample.c_str(), 0, 0, 1, 0), 0u);
+
+  const std::string music = dir.File("music.wav");
+  ASSERT_TRUE(MakeSparseWav(music, 2, 16, uint32_t(kMaxMusicFileBytes) - 44));
+  EXPECT_NE(BASS_StreamCreateFile(FALSE, music.c_str(), 0, 0, 0), 0u);
+  ASSERT_TRUE(MakeSparseWav(music, 2, 16, uint32_t(kMaxMusicFileBytes) - 40));
+  EXPECT_EQ(BASS_StreamCreateFile(FALSE, music.c_str(), 0, 0, 0), 0u);
+  EXPECT_EQ(BASS_MusicLoad(FALSE, music.c_str(), 0, 0, 0), 0u);
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
 }
 
 TEST_F(AudioMixer, ModulePlaysFromTheGivenOrderLoopsAndIsAmplified) {

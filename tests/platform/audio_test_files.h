@@ -14,32 +14,50 @@ inline std::string ReadBytes(const char* path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+// Recomputes the check sum of the Ogg page at `page` after its bytes were changed (decoders that
+// check it skip a page whose sum is wrong).
+inline void ResealOggPage(std::string& ogg, size_t page) {
+  const size_t segments = static_cast<unsigned char>(ogg[page + 26]);
+  size_t end = page + 27 + segments;
+  for (size_t i = 0; i < segments; ++i) end += static_cast<unsigned char>(ogg[page + 27 + i]);
+  for (size_t i = 22; i < 26; ++i) ogg[page + i] = 0;
+  uint32_t crc = 0;
+  for (size_t i = page; i < end; ++i) {
+    crc ^= static_cast<uint32_t>(static_cast<unsigned char>(ogg[i])) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = static_cast<char>(crc >> (8 * i));
+}
+
+inline void PutLittleEndian(std::string& s, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i));
+}
+
+// The 44 bytes before the samples: format tag 1 (PCM) or 3 (float), then `dataBytes` of data.
+inline std::string MakeWavHeader(int tag, int channels, int bits, int rate, uint32_t dataBytes) {
+  const uint32_t blockAlign = static_cast<uint32_t>(channels * bits / 8);
+  std::string wav = "RIFF";
+  PutLittleEndian(wav, 36 + dataBytes, 4);
+  wav += "WAVEfmt ";
+  PutLittleEndian(wav, 16, 4);
+  PutLittleEndian(wav, static_cast<uint32_t>(tag), 2);
+  PutLittleEndian(wav, static_cast<uint32_t>(channels), 2);
+  PutLittleEndian(wav, static_cast<uint32_t>(rate), 4);
+  PutLittleEndian(wav, static_cast<uint32_t>(rate) * blockAlign, 4);
+  PutLittleEndian(wav, blockAlign, 2);
+  PutLittleEndian(wav, static_cast<uint32_t>(bits), 2);
+  wav += "data";
+  PutLittleEndian(wav, dataBytes, 4);
+  return wav;
+}
+
 // 16-bit stereo PCM; `values` are per frame, the same on both sides, in -1..1.
 inline std::string MakeWav(const std::vector<float>& values, int rate = 44100) {
-  auto put32 = [](std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
-  };
-  auto put16 = [](std::string& s, uint16_t v) {
-    s += static_cast<char>(v);
-    s += static_cast<char>(v >> 8);
-  };
-  const uint32_t bytes = static_cast<uint32_t>(values.size() * 4);
-  std::string wav = "RIFF";
-  put32(wav, 36 + bytes);
-  wav += "WAVEfmt ";
-  put32(wav, 16);
-  put16(wav, 1);
-  put16(wav, 2);
-  put32(wav, static_cast<uint32_t>(rate));
-  put32(wav, static_cast<uint32_t>(rate) * 4);
-  put16(wav, 4);
-  put16(wav, 16);
-  wav += "data";
-  put32(wav, bytes);
+  std::string wav = MakeWavHeader(1, 2, 16, rate, static_cast<uint32_t>(values.size() * 4));
   for (float v : values) {
     const auto pcm = static_cast<uint16_t>(static_cast<int16_t>(v * 32767.0f));
-    put16(wav, pcm);
-    put16(wav, pcm);
+    PutLittleEndian(wav, pcm, 2);
+    PutLittleEndian(wav, pcm, 2);
   }
   return wav;
 }
@@ -47,25 +65,12 @@ inline std::string MakeWav(const std::vector<float>& values, int rate = 44100) {
 // 32-bit float stereo; `values` are per frame, the same on both sides, stored as they are
 // (so NaN and infinities too).
 inline std::string MakeFloatWav(const std::vector<float>& values, int rate = 44100) {
-  auto put32 = [](std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
-  };
-  const uint32_t bytes = static_cast<uint32_t>(values.size() * 8);
-  std::string wav = "RIFF";
-  put32(wav, 36 + bytes);
-  wav += "WAVEfmt ";
-  put32(wav, 16);
-  put32(wav, 3 | (2u << 16));  // IEEE float, two channels
-  put32(wav, static_cast<uint32_t>(rate));
-  put32(wav, static_cast<uint32_t>(rate) * 8);
-  put32(wav, 8 | (32u << 16));  // block align, bits per sample
-  wav += "data";
-  put32(wav, bytes);
+  std::string wav = MakeWavHeader(3, 2, 32, rate, static_cast<uint32_t>(values.size() * 8));
   for (float v : values) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
-    put32(wav, bits);
-    put32(wav, bits);
+    PutLittleEndian(wav, bits, 4);
+    PutLittleEndian(wav, bits, 4);
   }
   return wav;
 }

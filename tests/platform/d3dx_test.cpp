@@ -129,22 +129,17 @@ TEST_F(D3dxTest, JpegWithAnOverlongHuffmanTableIsRefused) {
   early.insert(early.end(), good.begin() + 2, good.end());
   Bytes late = good;
   late.insert(late.end() - 2, table.begin(), table.end());
-  // stb_image reads a JPEG after fill bytes too, whatever decoder the rest goes to.
+  // A JPEG after fill bytes is still a JPEG.
   Bytes filled = {0xFF, 0xFF};
   filled.insert(filled.end(), early.begin() + 1, early.end());
-  for (const Bytes& file : {early, late, filled}) {
-    EXPECT_TRUE(FAILED(Load(file, 1, D3DFMT_UNKNOWN)));
-    Picture picture;
-    EXPECT_FALSE(DecodeJpegWithStb(file.data(), static_cast<UINT>(file.size()), &picture));
-  }
+  for (const Bytes& file : {early, late, filled}) EXPECT_TRUE(FAILED(Load(file, 1, D3DFMT_UNKNOWN)));
   Picture picture;
-  ASSERT_TRUE(DecodeJpegWithStb(good.data(), static_cast<UINT>(good.size()), &picture));
+  ASSERT_TRUE(DecodePicture(good.data(), static_cast<UINT>(good.size()), &picture));
   EXPECT_TRUE(ColourNear(picture.argb[17], 0x406080, 6));
 }
 
 TEST_F(D3dxTest, JpegScansNamingUndefinedTablesAreRefused) {
-  // A progressive file whose third scan names an AC table no segment defined: stb_image read it
-  // from uninitialised memory and indexed out of bounds.
+  // A progressive file whose third scan names an AC table no segment defined.
   const Bytes undefinedTable = {
       0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00, 0x01,
       0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xDB, 0x00, 0x43, 0x01, 0x00, 0x06, 0x3F,
@@ -163,26 +158,6 @@ TEST_F(D3dxTest, JpegScansNamingUndefinedTablesAreRefused) {
       0x09, 0x88, 0x09, 0x09, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x10, 0x55, 0x15,
       0x74, 0x0F, 0xFF, 0xD9};
   EXPECT_TRUE(FAILED(Load(undefinedTable, 1, D3DFMT_UNKNOWN)));
-  Picture picture;
-  EXPECT_FALSE(DecodeJpegWithStb(undefinedTable.data(), static_cast<UINT>(undefinedTable.size()), &picture));
-  // Its last scan header cut off by the end of the file: stb_image reads the missing bytes as
-  // zeros and decodes the scan all the same.
-  const Bytes cutShort = {
-      0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
-      0x10, 0x10, 0x10, 0x10, 0x10, 0xF0, 0xEF, 0xEF, 0xF8, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
-      0x10, 0x10, 0xFF, 0xC2, 0x00, 0x11, 0x08, 0x00, 0x0C, 0x00, 0x10, 0x03, 0x01, 0x11, 0x00, 0x02,
-      0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xC4, 0x00, 0x16, 0x00, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x07, 0xFF, 0xC4, 0x00,
-      0x17, 0x01, 0x01, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00, 0x07, 0x04, 0x08, 0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x10, 0x03,
-      0x10, 0x00, 0x00, 0x01, 0xC9, 0xB7, 0xDA, 0xC4, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x59, 0x02, 0x5D, 0x14, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x05};
-  EXPECT_FALSE(ScansUseDefinedTables(cutShort.data(), static_cast<UINT>(cutShort.size())));
-  EXPECT_FALSE(DecodeJpegWithStb(cutShort.data(), static_cast<UINT>(cutShort.size()), &picture));
-  Bytes good = EncodeJpeg(16, 16, SolidPixels(16, 16, 0x406080));
-  EXPECT_TRUE(ScansUseDefinedTables(good.data(), static_cast<UINT>(good.size())));
-  ASSERT_TRUE(DecodeJpegWithStb(good.data(), static_cast<UINT>(good.size()), &picture));
-  EXPECT_TRUE(ColourNear(picture.argb[17], 0x406080, 6));
 }
 
 // The declared size of a JPEG's frame, patched into a real file.
@@ -265,9 +240,8 @@ Bytes ReadBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// Solid 0xC04020, written as CMYK (inverted inks, as Adobe writes them) and as grey: this
-// platform's decoder and the Windows build's agree on them.
-TEST_F(D3dxTest, CmykAndGreyJpegsDecodeAlikeOnBothDecoders) {
+// Solid 0xC04020, written as CMYK (inverted inks, as Adobe writes them) and as grey.
+TEST_F(D3dxTest, CmykAndGreyJpegsDecodeToTheirColours) {
   const std::string folder = VG_TEST_SOURCE_DIR "/platform/data/";
   const struct {
     const char* name;
@@ -277,15 +251,11 @@ TEST_F(D3dxTest, CmykAndGreyJpegsDecodeAlikeOnBothDecoders) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes file = ReadBytes(folder + c.name);
-    Picture ours, windows;
+    Picture ours;
     ASSERT_TRUE(DecodePicture(file.data(), static_cast<UINT>(file.size()), &ours));
-    ASSERT_TRUE(DecodeJpegWithStb(file.data(), static_cast<UINT>(file.size()), &windows));
     EXPECT_EQ(ours.fileFormat, c.fileFormat);
-    EXPECT_EQ(windows.fileFormat, c.fileFormat);
     ASSERT_EQ(ours.argb.size(), 64u);
-    ASSERT_EQ(windows.argb.size(), 64u);
     EXPECT_TRUE(ColourNear(ours.argb[27], c.rgb, 8)) << std::hex << ours.argb[27];
-    EXPECT_TRUE(ColourNear(windows.argb[27], ours.argb[27], 3)) << std::hex << windows.argb[27];
     EXPECT_EQ(ours.argb[27] >> 24, 0xFFu);
   }
 }

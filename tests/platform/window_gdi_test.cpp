@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/win32_internal.h"
+#include "support/odd_files.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -79,6 +80,13 @@ TEST(WindowGdi, BmpFilesLoadInEveryStoredLayoutAndBadOnesAreRefused) {
   WriteTextFile(dir.File("bits.bmp"), Bmp(2, 2, 16, "", bottomUp24));
   for (const char* name : {"short.bmp", "huge.bmp", "bits.bmp", "missing.bmp"}) {
     EXPECT_EQ(LoadImageA(nullptr, dir.File(name).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr) << name;
+  }
+  // Nor does what is no file: a FIFO no one writes to fails at once.
+  ASSERT_TRUE(MakeFifo(dir.File("pipe.bmp")));
+  ASSERT_TRUE(MakeFolder(dir.File("folder.bmp")));
+  for (const char* name : {"pipe.bmp", "folder.bmp"}) {
+    const std::string path = dir.File(name);
+    EXPECT_WITHIN_SECONDS(5, LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE) == nullptr);
   }
 }
 

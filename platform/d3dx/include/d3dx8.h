@@ -1,8 +1,9 @@
 // The two picture loaders of the Direct3D 8 utility library, on both platforms.
 //
 // Implements: D3DXCreateTextureFromFileInMemoryEx and D3DXLoadSurfaceFromFileInMemory with their
-// documented signatures and parameter meanings, decoding JPEG (baseline and progressive), TGA
-// (uncompressed and RLE; 8-bit grey, 24 and 32 bit; either origin), BMP and PNG with stb_image.
+// documented signatures and parameter meanings, decoding JPEG (baseline and progressive) with
+// libjpeg, and TGA (uncompressed and RLE; 8-bit grey, 24 and 32 bit; either origin), BMP and
+// PNG with stb_image.
 // Leaves out: the rest of the library; palettes (the palette arguments are accepted and unused);
 // dithering; DDS and the other file formats; textures that cannot be locked (D3DPOOL_DEFAULT).
 // A format or size the device refuses falls back to A8R8G8B8, then to power-of-two sides.
