@@ -1,7 +1,7 @@
-#!/bin/sh
-# Presentation benchmark: the CPU the saver and the X server spend together while the saver draws
-# into an Xvfb screen, at 800x600 and at 1920x1080, for one or more builds in one run. Prints
-# figures, judges nothing.
+#!/bin/bash
+# Presentation benchmark: the CPU the saver and the display server spend together while the saver
+# draws into an Xvfb screen, and into a headless sway, at 800x600 and at 1920x1080, for one or more
+# builds in one run. Prints figures, judges nothing.
 set -eu
 
 usage() {
@@ -16,7 +16,12 @@ of the saver and of the X server from /proc/<pid>/stat. Runs:
   sized     the same with VESPERGLEN_SIZE=800x600 (presentation alone, rendering as at 800x600)
   sdl       vesperglen /s                  (its own full-screen window)
   preview   vesperglen /p <root>           (the still preview)
-CPU is in percent of one core; "total" is saver + X server.
+and, where sway is installed, on a headless sway (pixman renderer) run by an ordinary user:
+  wayland   vesperglen /s                  (a build before the Wayland driver goes through SDL's)
+  off       the same at 1920x1080 with the output off for N seconds (dpms off, or sway paused
+            where its headless backend cannot turn an output off: no frame callbacks either way)
+CPU is in percent of one core; "total" is saver + display server (X server or sway); fps is
+given by builds that count their frames (VESPERGLEN_FRAME_COUNT).
 
   --seconds N       measuring time per run
   --display :N      the X display number to use (default :93)
@@ -49,10 +54,11 @@ d = x.XOpenDisplay(sys.argv[1].encode()); print(x.XDefaultRootWindow(d) if d els
 work=$(mktemp -d)
 xpid=""
 spid=""
-trap 'kill $spid $xpid 2>/dev/null || true; rm -rf "$work"' EXIT INT TERM PIPE
+sway_work=""
+trap 'kill $spid $xpid 2>/dev/null || true; rm -rf "$work"; [ -z "$sway_work" ] || sway_cleanup' EXIT INT TERM PIPE
 hz=$(getconf CLK_TCK)
 
-printf '%-6s %-9s %-9s %8s %8s %8s\n' build run screen saver xserver total
+printf '%-6s %-9s %-9s %8s %8s %8s\n' build run screen saver server total
 for size in 800x600 1920x1080; do
   Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
   xpid=$!
@@ -85,5 +91,50 @@ for size in 800x600 1920x1080; do
   done
   kill $xpid 2>/dev/null || true
   wait $xpid 2>/dev/null || true
+done
+
+for tool in sway swaymsg setpriv; do
+  command -v $tool > /dev/null || { echo "(no Wayland runs: $tool is missing, scripts/install_deps.sh wayland)"; exit 0; }
+done
+. "$(dirname "$0")/../scripts/headless_sway.sh"
+sway_setup
+for entry in $builds; do copy_build "${entry#*=}" "${entry%%=*}"; done
+
+# wayland_run NAME RUN SIZE [off]: the saver on the running sway; prints its line.
+wayland_run() {
+  local name=$1 run=$2 size=$3 count=$runtime/frames
+  rm -f "$count"
+  as_user SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$runtime/registry.reg" VESPERGLEN_FRAME_COUNT="$count" \
+    "$sway_work/$name/vesperglen" /s >/dev/null 2>&1 &
+  spid=$!
+  sleep 3
+  if [ "${4:-}" = off ]; then
+    screen_off
+    sleep 1
+  fi
+  local s0 x0 f0 s1 x1 f1
+  s0=$(ticks $spid); x0=$(ticks $sway_pid); f0=$(head -n 1 "$count" 2>/dev/null || echo "")
+  sleep "$seconds"
+  s1=$(ticks $spid); x1=$(ticks $sway_pid); f1=$(head -n 1 "$count" 2>/dev/null || echo "")
+  if [ "${4:-}" = off ]; then
+    screen_on
+    run="off($off_by)"
+  fi
+  kill -TERM $spid 2>/dev/null || true
+  wait $spid 2>/dev/null || true
+  local fps=-
+  [ -z "$f0" ] || [ -z "$f1" ] || fps=$(awk -v f=$((f1 - f0)) -v t="$seconds" 'BEGIN { printf "%.1f", f / t }')
+  awk -v n="$name" -v r="$run" -v z="$size" -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v t="$seconds" -v hz="$hz" -v f="$fps" \
+    'BEGIN { printf "%-6s %-9s %-9s %7.1f%% %7.1f%% %7.1f%%  fps %s\n", n, r, z, 100*s/hz/t, 100*x/hz/t, 100*(s+x)/hz/t, f }'
+}
+
+for size in 800x600 1920x1080; do
+  start_sway "$sway_work/sway.log" "$size"
+  [ -n "$swaysock" ] || { echo "(no Wayland runs: sway did not start)"; exit 0; }
+  for entry in $builds; do
+    wayland_run "${entry%%=*}" wayland "$size"
+    if [ "$size" = 1920x1080 ]; then wayland_run "${entry%%=*}" off "$size" off; fi
+  done
+  stop_sway
 done
 exit 0

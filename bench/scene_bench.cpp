@@ -11,8 +11,13 @@
 //                               [--draw-everything: shade pixels a later opaque draw covers too]
 //                               [--frame-gap MS: sleep before each frame, as a saver paced to
 //                                the display does (14 at 60 Hz); the caches are then colder]
+//                               [--device gl: draw with the OpenGL device, then the same with the
+//                                software device beside it; per frame also the saver thread's CPU
+//                                from /proc/self/task/<tid>/stat, what the driver's other threads
+//                                took, the OpenGL calls made and the bytes uploaded]
 #include <windows.h>
 #include <d3d8.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +37,8 @@
 #include "app/screen_state.h"
 #include "app/settings.h"
 #include "math/scalar.h"
+#include "platform/d3d8/device_choice.h"
+#include "platform/d3d8/gl/gl_device.h"
 #include "platform/d3d8/soft/pixel_spans.h"
 #include "platform/d3d8/soft/software_device.h"
 #include "render/device.h"
@@ -44,6 +52,35 @@ struct FrameTime {
   double cpu, wall;
 };
 
+// CPU time in clock ticks from a /proc stat line (utime + stime, fields 14 and 15).
+long long StatTicks(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return 0;
+  char line[1024] = "";
+  size_t length = std::fread(line, 1, sizeof line - 1, file);
+  std::fclose(file);
+  line[length] = '\0';
+  const char* at = std::strrchr(line, ')');  // the name may hold spaces
+  long long utime = 0, stime = 0;
+  if (at == nullptr || std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime, &stime) != 2) {
+    return 0;
+  }
+  return utime + stime;
+}
+
+// The saver thread's own CPU and that of every other thread of the process (a driver's
+// rasterizer threads, which a GPU replaces), in milliseconds.
+struct ProcessCpu {
+  double own, others;
+};
+
+ProcessCpu ReadProcessCpu() {
+  const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+  const long long own = StatTicks("/proc/self/task/" + std::to_string(long(syscall(SYS_gettid))) + "/stat");
+  const long long all = StatTicks("/proc/self/stat");
+  return {double(own) * msPerTick, double(all - own) * msPerTick};
+}
+
 double ThreadCpuMs() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -54,6 +91,8 @@ double ThreadCpuMs() {
 // pause in which other work takes the caches, which costs it more than frames drawn back to back.
 int frameGapUs = 0;
 
+bool onGl = false;
+
 FrameTime MeasureFrame() {
   if (frameGapUs > 0) usleep(useconds_t(frameGapUs));
   auto start = std::chrono::steady_clock::now();
@@ -61,6 +100,8 @@ FrameTime MeasureFrame() {
   device->BeginScene();
   sceneState.Frame();
   device->EndScene();
+  // The OpenGL device's work is done when its driver has drawn the frame; a saver presents here.
+  if (onGl) GlDeviceFinish(device);
   double cpu = ThreadCpuMs() - cpuStart;
   return {cpu, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()};
 }
@@ -70,7 +111,16 @@ double Percentile(std::vector<double> values, size_t percent) {
   return values[std::min(values.size() - 1, values.size() * percent / 100)];
 }
 
-void Report(const char* name, const std::vector<FrameTime>& times) {
+// What a run of frames cost beyond the times: the /proc figures and the OpenGL counters.
+struct RunStart {
+  ProcessCpu cpu;
+  GlDeviceCounters counters;
+};
+
+RunStart StartRun() { return {ReadProcessCpu(), onGl ? GlDeviceCountersOf(device) : GlDeviceCounters{}}; }
+
+// `start` null: the frames were not measured as one run, so only their times are reported.
+void Report(const char* name, const std::vector<FrameTime>& times, const RunStart* start) {
   std::vector<double> cpu, wall;
   for (const FrameTime& t : times) {
     cpu.push_back(t.cpu);
@@ -79,6 +129,19 @@ void Report(const char* name, const std::vector<FrameTime>& times) {
   std::printf("%-26s cpu median %6.2f ms  p95 %6.2f ms   wall median %6.2f ms  p95 %6.2f ms  (%zu frames)\n",
               name, Percentile(cpu, 50), Percentile(cpu, 95), Percentile(wall, 50), Percentile(wall, 95),
               times.size());
+  if (start == nullptr) return;
+  const double frames = double(times.size());
+  const ProcessCpu end = ReadProcessCpu();
+  std::printf("%-26s /proc: saver thread %6.2f ms, other threads %6.2f ms per frame", "", (end.own - start->cpu.own) / frames,
+              (end.others - start->cpu.others) / frames);
+  if (onGl) {
+    const GlDeviceCounters c = GlDeviceCountersOf(device);
+    std::printf(";  %5.0f GL calls, %7.0f texture bytes, %6.0f vertex bytes per frame",
+                double(c.calls - start->counters.calls) / frames,
+                double(c.textureBytes - start->counters.textureBytes) / frames,
+                double(c.vertexBytes - start->counters.vertexBytes) / frames);
+  }
+  std::printf("\n");
 }
 
 std::string DefaultDataFolder(const char* program) {
@@ -133,11 +196,16 @@ bool UseBackBuffer(const Size& size) {
 }
 
 bool drawEverything = false;
+std::string startFolder;
 
 void RunSize(const Size& size, int frames) {
-  std::printf("software device, %d x %d, %d frames of 20 ms per scene, %s kernels, %s\n", size.width,
-              size.height, frames, KernelName(spanKernelSet),
-              drawEverything ? "every pixel shaded" : "covered pixels skipped");
+  if (onGl) {
+    std::printf("OpenGL device, %d x %d, %d frames of 20 ms per scene\n", size.width, size.height, frames);
+  } else {
+    std::printf("software device, %d x %d, %d frames of 20 ms per scene, %s kernels, %s\n", size.width,
+                size.height, frames, KernelName(spanKernelSet),
+                drawEverything ? "every pixel shaded" : "covered pixels skipped");
+  }
   std::vector<FrameTime> all;
   for (int scene = 0; scene < SceneCount(); scene++) {
     settings.startScene = scene;
@@ -145,22 +213,26 @@ void RunSize(const Size& size, int frames) {
     ResetSceneSchedule();
     StartFirstScene();
     sceneChangeInterval = 1e9f;
+    // The first frames of a scene upload its pictures; the figures are of the frames after.
+    for (int i = 0; i < 2; i++) MeasureFrame();
+    const RunStart start = StartRun();
     std::vector<FrameTime> times;
     for (int i = 0; i < frames; i++) times.push_back(MeasureFrame());
     all.insert(all.end(), times.begin(), times.end());
-    Report(("scene " + std::to_string(scene)).c_str(), times);
+    Report(("scene " + std::to_string(scene)).c_str(), times, &start);
   }
-  Report("all scenes", all);
+  Report("all scenes", all, nullptr);
   // A whole change: 6 s of frames, the second half drawing both scenes.
   sceneChangeInterval = 0.0f;
   std::vector<FrameTime> change, secondHalf;
+  const RunStart changeStart = StartRun();
   for (int i = 0; i < 300; i++) {
     FrameTime time = MeasureFrame();
     change.push_back(time);
     if (T > 0.0f && T <= 3000.0f) secondHalf.push_back(time);
   }
-  Report("scene change, whole", change);
-  if (!secondHalf.empty()) Report("scene change, second half", secondHalf);
+  Report("scene change, whole", change, &changeStart);
+  if (!secondHalf.empty()) Report("scene change, second half", secondHalf, nullptr);
 }
 
 }  // namespace
@@ -172,9 +244,13 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("usage: %s [data folder] [frames per scene] [--sizes WxH,...]\n"
                   "       [--kernels portable|sse2|avx2|avx512] [--draw-everything] [--frame-gap MS]\n"
+                  "       [--device gl|software]\n"
                   "prints CPU and wall ms per frame (median, p95) of every scene, all scenes and a scene\n"
                   "change (whole, and its second half), for each back-buffer size; --frame-gap sleeps before\n"
-                  "each frame as a saver paced to the display does (14 at 60 Hz)\n",
+                  "each frame as a saver paced to the display does (14 at 60 Hz); --device gl draws with the\n"
+                  "OpenGL device (headless, through EGL), then the same with the software device beside it,\n"
+                  "and adds the saver thread's and the other threads' CPU from /proc, the OpenGL calls and\n"
+                  "the bytes uploaded per frame\n",
                   argv[0]);
       return 0;
     }
@@ -185,6 +261,13 @@ int main(int argc, char** argv) {
       }
     } else if (std::strcmp(argv[i], "--frame-gap") == 0 && i + 1 < argc) {
       frameGapUs = std::max(0, int(std::atof(argv[++i]) * 1000.0));
+    } else if (std::strcmp(argv[i], "--device") == 0 && i + 1 < argc) {
+      const char* name = argv[++i];
+      if (std::strcmp(name, "gl") != 0 && std::strcmp(name, "software") != 0) {
+        std::fprintf(stderr, "devices are gl and software\n");
+        return 1;
+      }
+      onGl = std::strcmp(name, "gl") == 0;
     } else if (std::strcmp(argv[i], "--draw-everything") == 0) {
       drawEverything = true;
       SoftwareDeviceSkipUnchangedPixels(false);
@@ -199,15 +282,21 @@ int main(int argc, char** argv) {
   }
   std::string folder = positional.size() > 0 ? positional[0] : DefaultDataFolder(argv[0]);
   int frames = positional.size() > 1 ? std::max(10, std::atoi(positional[1])) : 150;
+  startFolder = std::filesystem::current_path().string();
   if (chdir(folder.c_str()) != 0) {
     std::fprintf(stderr, "no content folder %s (build the content target)\n", folder.c_str());
     return 1;
   }
+  Direct3DForceDevice(onGl ? "gl" : "software");
   BuildSqrtTable();
   windowWidth = 800;
   windowHeight = 600;
   prefer32Bit = true;
   if (!InitDevice(nullptr)) return 1;
+  if (onGl && std::strcmp(Direct3DDeviceName(device), "gl") != 0) {
+    std::printf("no OpenGL device here (OpenGL 3.3 through EGL): its figures are left out\n");
+    sizes.clear();
+  }
   SeedRandom(1);
   extendedSettings.sceneCount = kMaxScenes;
   settings.dayCycle = 0;
@@ -225,5 +314,21 @@ int main(int argc, char** argv) {
     RunSize(size, frames);
   }
   ReleaseDevice();
-  return 0;
+  if (!onGl) return 0;
+  // The software device's figures beside them, from a process of its own (the content loads
+  // into one device per process).
+  std::fflush(stdout);
+  std::vector<char*> arguments;
+  for (int i = 0; i < argc; i++) {
+    if (std::strcmp(argv[i], "gl") == 0 && i > 0 && std::strcmp(argv[i - 1], "--device") == 0) {
+      arguments.push_back(const_cast<char*>("software"));
+    } else {
+      arguments.push_back(argv[i]);
+    }
+  }
+  arguments.push_back(nullptr);
+  if (chdir(startFolder.c_str()) != 0) return 1;
+  execv("/proc/self/exe", arguments.data());
+  std::perror("software run");
+  return 1;
 }

@@ -5,6 +5,7 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
 pkg_check_modules(OPENMPT IMPORTED_TARGET libopenmpt)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 find_package(Threads REQUIRED)
 
 # Headers that stand in for the Windows SDK, Direct3D 8, the Direct3D utility library and the
@@ -25,6 +26,7 @@ file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/winsys/headless/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/d3d8/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/d3d8/soft/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/d3d8/gl/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/d3dx/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/d3dx/libjpeg/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/*.cpp
@@ -34,10 +36,11 @@ file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/audio/vorbisfile/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/record/*.cpp)
 list(FILTER VG_PLATFORM_SOURCES EXCLUDE REGEX ".*/main_linux\\.cpp$")
+include(${CMAKE_SOURCE_DIR}/cmake/wayland.cmake)
 
 add_library(vg_platform STATIC ${VG_PLATFORM_SOURCES})
 target_include_directories(vg_platform PUBLIC ${VG_PLATFORM_INCLUDES} ${CMAKE_SOURCE_DIR})
-target_link_libraries(vg_platform PUBLIC PkgConfig::SDL2 PkgConfig::JPEG Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(vg_platform PUBLIC PkgConfig::SDL2 PkgConfig::JPEG PkgConfig::EPOXY Threads::Threads ${CMAKE_DL_LIBS})
 target_link_libraries(vg_platform PUBLIC PkgConfig::MPG123 PkgConfig::VORBIS)
 if(OPENMPT_FOUND)
   target_link_libraries(vg_platform PUBLIC PkgConfig::OPENMPT)
@@ -50,8 +53,8 @@ target_link_libraries(vg_system PUBLIC vg_platform)
 # The system and platform libraries call each other (WinMain and the window procedures are
 # system code, called from the platform's main and message dispatch).
 add_library(vg_all INTERFACE)
-target_link_libraries(vg_all INTERFACE -Wl,--start-group vg_system vg_platform -Wl,--end-group
-  PkgConfig::SDL2 PkgConfig::JPEG Threads::Threads m)
+target_link_libraries(vg_all INTERFACE -Wl,--start-group vg_system vg_platform vg_wayland -Wl,--end-group
+  PkgConfig::SDL2 PkgConfig::JPEG PkgConfig::EPOXY Threads::Threads m)
 if(OPENMPT_FOUND)
   target_link_libraries(vg_all INTERFACE PkgConfig::OPENMPT)
 endif()

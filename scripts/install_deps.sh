@@ -1,16 +1,24 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the runs need, when any is missing.
-# Usage: scripts/install_deps.sh [run|test|ci]
+# Usage: scripts/install_deps.sh [run|test|wayland|ci]
 set -e
 mode=${1:-test}
 packages="build-essential cmake pkg-config libsdl2-dev libjpeg-dev libstb-dev libvorbis-dev libopenmpt-dev
   libgtest-dev fonts-dejavu-core locales"
 packages="$packages libmpg123-dev"
+# The OpenGL device: libepoxy to build, EGL with Mesa's drivers (llvmpipe without a GPU) to run and
+# to test without a display.
+packages="$packages libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri"
+packages="$packages libwayland-dev wayland-protocols"
+# Headless compositors (with and without layer shell), screenshots, key presses and a window for
+# scripts/wayland_check.sh.
+wayland_check="sway weston grim wtype foot imagemagick"
 case "$mode" in
   run) packages="$packages imagemagick" ;;
   test) ;;
+  wayland) packages="$packages $wayland_check" ;;
   ci) packages="$packages clang libclang-rt-14-dev patch mingw-w64 xvfb x11-utils xdotool imagemagick sox wine wine64
-    python3 file" ;;
+    python3 file $wayland_check" ;;
 esac
 missing=""
 for p in $packages; do

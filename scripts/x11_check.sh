@@ -6,6 +6,7 @@
 #   depth16  16-bit screen: the frame converted into the screen's own pixels
 #   depth30  30-bit screen: the same, ten bits a channel
 #   fill     --fill on a wide screen: no bars
+#   gl       VESPERGLEN_DEVICE=gl: the OpenGL device presents through EGL, letterboxed
 #   window_gone  the window it draws into is destroyed: the saver ends
 # Each screenshot must show the picture (light and varied) and, where it is letterboxed, black
 # bars; no shared-memory segment may outlive the runs. Pictures go to build/x11-check.
@@ -63,7 +64,10 @@ run() {
   env DISPLAY=":$display" SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$check/registry.reg" "${environment[@]}" \
     "$build/vesperglen" -window-id "$((root))" "${options[@]}" > "$check/$name.log" 2>&1 &
   local saver=$!
-  sleep 3
+  # OpenGL on llvmpipe compiles its shaders and draws the first frame on the processor: slower.
+  local settle=3
+  [[ " ${environment[*]} " == *" VESPERGLEN_DEVICE=gl "* ]] && settle=10
+  sleep $settle
   DISPLAY=":$display" import -window root "$check/$name.png"
   kill -TERM $saver 2> /dev/null
   wait $saver
@@ -138,6 +142,8 @@ run plain 1920x1080x24 1440x1080+240+0 200x1080+0+0 VESPERGLEN_NO_SHM=1
 run depth16 800x600x16 800x600+0+0 none
 run depth30 800x600x30 800x600+0+0 none
 run fill 1920x1080x24 1920x1080+0+0 none -- --fill
+# The OpenGL device through EGL on the X window (Mesa's llvmpipe here), scaled into it with bars.
+run gl 1920x1080x24 1440x1080+240+0 200x1080+0+0 VESPERGLEN_DEVICE=gl -- -v
 window_gone
 if [ "$(ipcs -m | grep -c '^0x')" -gt "$segments_before" ]; then
   result fail segments "shared-memory segments were left behind: $(ipcs -m | tail -n +4)"

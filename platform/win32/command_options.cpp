@@ -69,11 +69,15 @@ Win32Options Win32ParseOptions(int argc, const char* const* argv) {
       o.windowId = a + 12;
     } else if (Is(a, "root")) {
       o.root = true;
+    } else if (Is(a, "background")) {
+      o.background = true;
     } else if (Is(a, "fill") || Is(a, "fit")) {
       o.fillGiven = true;
       o.fill = Is(a, "fill");
     } else if (Is(a, "fps")) {
       o.fps = true;
+    } else if (Is(a, "verbose") || std::strcmp(a, "-v") == 0) {
+      o.verbose = true;
     } else if (Is(a, "help") || std::strcmp(a, "-h") == 0) {
       o.help = true;
     } else if (Is(a, "scene-time")) {
@@ -100,15 +104,19 @@ const char* Win32OptionsHelp() {
   return "Usage: vesperglen [options] [/s | /p WINDOW | /c]\n"
          "A landscape screen saver. Without a switch it opens its settings dialog.\n"
          "\n"
-         "  /s                 run full screen (the saver proper)\n"
+         "  /s                 run full screen (the saver proper); on Wayland on every output\n"
          "  /p WINDOW          draw the preview into X window WINDOW\n"
          "  /c                 open the settings dialog\n"
          "  -window-id ID      draw into X window ID (decimal or 0x hex), as XScreenSaver asks;\n"
          "                     XSCREENSAVER_WINDOW does the same\n"
          "  -root              draw into the root window\n"
+         "  --background       be the desktop background until SIGTERM: on Wayland the background\n"
+         "                     layer of every output (input passes to the windows above), on X11\n"
+         "                     the root window\n"
          "  --fill             fill the screen, cropping the picture (wide screens lose top and bottom)\n"
          "  --fit              show the whole picture with black bars (the default)\n"
-         "  --fps              show the frame rate\n"
+         "  --fps              show the frame rate (and, once on stderr, which device draws)\n"
+         "  -v, --verbose      say on stderr which device draws\n"
          "  --scene-time N     change scenes after: 0 30 s, 1 1 min, 2 2 min, 3 3 min, 4 5 min,\n"
          "                     5 10 min, 6 never\n"
          "  --clock, --no-clock         show the time or not\n"
@@ -118,7 +126,10 @@ const char* Win32OptionsHelp() {
          "  --help             show this text\n"
          "\n"
          "The settings options apply to this run only; the settings dialog keeps the stored ones.\n"
-         "The registry value \"fit\" (\"fill\" or \"fit\") stores the choice of --fill and --fit.\n";
+         "The registry value \"fit\" (\"fill\" or \"fit\") stores the choice of --fill and --fit.\n"
+         "It draws with OpenGL where a hardware driver answers, else with its software device;\n"
+         "VESPERGLEN_DEVICE=gl or VESPERGLEN_DEVICE=software chooses. Recorded runs\n"
+         "(VESPERGLEN_CAPTURE) keep the software device unless VESPERGLEN_DEVICE says otherwise.\n";
 }
 
 void Win32PatchReadSettings(uint8_t* data, uint32_t size) {

@@ -7,8 +7,11 @@
 struct Win32Options {
   const char* windowId;  // -window-id / --window-id: the X window to draw into, or null
   bool root;             // -root / --root: draw into the root window
+  bool background;       // --background: a desktop background (Wayland's background layer, else the
+                         // root window) that input does not end
   bool fillGiven, fill;  // --fill / --fit
   bool fps;              // -fps / --fps: frame-rate overlay
+  bool verbose;          // -v / --verbose: say which device draws
   bool help;             // --help / -help / -h
   const char* error;     // the first argument not understood, or null
   // Overrides of the stored settings; -1 leaves the stored value.

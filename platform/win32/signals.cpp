@@ -19,6 +19,8 @@ void Win32InstallSignalHandlers() {
   sigaction(SIGHUP, &action, nullptr);
 }
 
+bool Win32SignalPending() { return signalCaught != 0; }
+
 bool Win32TakeSignal() {
   if (signalCaught == 0) return false;
   signalCaught = 0;

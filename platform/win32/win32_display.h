@@ -30,5 +30,21 @@ bool Win32FramePlacement(HWND window, int logicalWidth, int logicalHeight, BackB
 // copies nothing. Null where presenting needs a copy or a conversion anyway: no X window, no
 // MIT-SHM, or a visual whose pixels are not the frame's own.
 uint32_t* Win32AllocateSharedFrame(HWND window, int width, int height);
-// Gives back what Win32AllocateSharedFrame returned.
+// After `shown` (shared frame memory) was presented: the memory to draw the next frame into. The
+// server may still read the shown one, so this can be other memory of the same size.
+uint32_t* Win32NextSharedFrame(HWND window, uint32_t* shown);
+// Gives back what Win32AllocateSharedFrame or Win32NextSharedFrame returned.
 void Win32FreeSharedFrame(uint32_t* pixels);
+
+// The native window a GPU device draws into itself: an X11 window (an SDL window's on X11, or an
+// existing X11 window) with its connection and visual.
+struct Win32NativeWindow {
+  void* x11Display;
+  unsigned long x11Window;
+  unsigned long x11Visual;
+};
+// False where the window has no native window a device can draw into (headless, not yet shown,
+// or a window system other than X11): such a device hands its frames to Win32ShowFrame instead.
+bool Win32FindNativeWindow(HWND window, Win32NativeWindow* native);
+// A device showed a frame in `window` by itself (its own swap), as Win32ShowFrame would have.
+void Win32NoteDeviceFrame(HWND window, bool waitForRetrace);

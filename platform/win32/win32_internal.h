@@ -250,6 +250,8 @@ bool Win32IsFullScreenWindow(const Win32Window* window);
 void Win32InstallSignalHandlers();
 // True once per caught SIGINT/SIGTERM.
 bool Win32TakeSignal();
+// True when a caught signal waits to be taken.
+bool Win32SignalPending();
 
 // ---- Files -----------------------------------------------------------------------------------
 // Decodes a Windows BMP file (8-bit palettised, 24 or 32 bits, bottom-up or top-down) into a new

@@ -46,6 +46,12 @@ BackBufferPlacement Win32PlaceFrame(int outputWidth, int outputHeight, int width
   return BackBufferPlacement{r.width, r.height, 0, 0, r.width, r.height};
 }
 
+BackBufferPlacement Win32PlaceFrameInOutput(int outputWidth, int outputHeight, int width, int height, bool fill) {
+  if (fill) return Win32PlaceFrame(outputWidth, outputHeight, width, height, true);
+  Win32Rect r = Win32FitInside(outputWidth, outputHeight, width, height);
+  return BackBufferPlacement{outputWidth, outputHeight, r.x, r.y, r.width, r.height};
+}
+
 void Win32SetFillScreen(bool fill) { fillsScreen = fill; }
 
 bool Win32FillsScreen() { return fillsScreen; }

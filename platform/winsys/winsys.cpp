@@ -2,17 +2,27 @@
 // and the Direct3D stand-in's presents, to it.
 #include "platform/winsys/winsys.h"
 
+#include "platform/winsys/wayland/wayland_driver.h"
+
 namespace {
 
 // Tried in this order for a new top-level window; the first that gives it a window keeps it.
-const WinsysDriver* const kWindowDrivers[] = {&winsysX11HostDriver, &winsysSdlDriver};
-// Drivers whose events are pumped, in this order.
-const WinsysDriver* const kEventDrivers[] = {&winsysX11HostDriver, &winsysSdlDriver};
+// Wayland comes first: connected, it takes the saver window before the X11 host would look for a
+// root window to draw a background into (and start SDL on the compositor to find one).
+const WinsysDriver* const kWindowDrivers[] = {&winsysWaylandDriver, &winsysX11HostDriver, &winsysSdlDriver};
 
 bool videoStarted = false;
+bool waylandSession = false;  // our own Wayland connection is up
 int cursorCounter = 0;
+BackBufferPlacement lastPlacement = {};
 
-const WinsysDriver* SessionDriver() { return Win32HasDisplay() ? &winsysSdlDriver : &winsysHeadlessDriver; }
+// Waits, the pointer and the screen are SDL's once it runs, else the Wayland connection's.
+const WinsysDriver* SessionDriver() {
+  Win32InitVideo();
+  if (WinsysSdlRunning()) return &winsysSdlDriver;
+  if (waylandSession) return &winsysWaylandDriver;
+  return &winsysHeadlessDriver;
+}
 
 // A record without a driver (a child, a foreign window headless) is shown nowhere.
 const WinsysDriver* DriverOf(const Win32Window* window) {
@@ -25,12 +35,13 @@ void Win32InitVideo() {
   if (videoStarted) return;
   videoStarted = true;
   Win32InstallSignalHandlers();
-  WinsysSdlReady();
+  waylandSession = WaylandConnect();
+  if (!waylandSession) WinsysSdlReady();
 }
 
 bool Win32HasDisplay() {
   Win32InitVideo();
-  return WinsysSdlReady();
+  return waylandSession || WinsysSdlReady();
 }
 
 void WinsysCreateWindow(Win32Window* window) {
@@ -64,7 +75,9 @@ bool WinsysWindowUnderPointer(Win32Window** topLevel, POINT* surfacePoint) {
 void Win32PumpEvents() {
   if (Win32TakeSignal()) PostQuitMessage(0);
   if (!Win32HasDisplay()) return;
-  for (const WinsysDriver* driver : kEventDrivers) driver->PumpEvents();
+  winsysX11HostDriver.PumpEvents();
+  if (waylandSession) winsysWaylandDriver.PumpEvents();
+  if (WinsysSdlRunning()) winsysSdlDriver.PumpEvents();
 }
 
 void Win32PresentSurface(Win32Window* topLevel) {
@@ -88,11 +101,32 @@ void Win32ShowFrame(HWND window, const uint32_t* pixels, int width, int height, 
   DriverOf(top)->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
 }
 
+bool Win32FindNativeWindow(HWND window, Win32NativeWindow* native) {
+  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
+  const WinsysDriver* driver = DriverOf(top);
+  return top != nullptr && driver->NativeWindow != nullptr && driver->NativeWindow(top, native);
+}
+
+void Win32NoteDeviceFrame(HWND window, bool waitForRetrace) {
+  ++win32FramesShown;
+  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
+  if (top == nullptr) return;
+  top->showsFrames = true;
+  if (waitForRetrace && Win32HasDisplay()) WinsysPaceToRefreshRate();
+}
+
 uint32_t* Win32AllocateSharedFrame(HWND window, int width, int height) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   const WinsysDriver* driver = DriverOf(top);
   if (top == nullptr || driver->AllocateSharedFrame == nullptr) return nullptr;
   return driver->AllocateSharedFrame(top, width, height);
+}
+
+uint32_t* Win32NextSharedFrame(HWND window, uint32_t* shown) {
+  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
+  const WinsysDriver* driver = DriverOf(top);
+  if (top == nullptr || driver->NextSharedFrame == nullptr) return shown;
+  return driver->NextSharedFrame(top, shown);
 }
 
 void Win32FreeSharedFrame(uint32_t* pixels) {
@@ -105,9 +139,20 @@ void Win32FreeSharedFrame(uint32_t* pixels) {
 bool Win32FramePlacement(HWND window, int logicalWidth, int logicalHeight, BackBufferPlacement* placement) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   if (top == nullptr || logicalWidth <= 0 || logicalHeight <= 0) return false;
+  const WinsysDriver* driver = DriverOf(top);
   int width = 0, height = 0;
-  if (!DriverOf(top)->OutputSize(top, &width, &height) || width <= 0 || height <= 0) return false;
-  *placement = Win32PlaceFrame(width, height, logicalWidth, logicalHeight, Win32FillsScreen());
+  if (!driver->OutputSize(top, &width, &height) || width <= 0 || height <= 0) return false;
+  bool fill = Win32FillsScreen();
+  *placement = driver->wholeOutputFrames ? Win32PlaceFrameInOutput(width, height, logicalWidth, logicalHeight, fill)
+                                         : Win32PlaceFrame(width, height, logicalWidth, logicalHeight, fill);
+  lastPlacement = *placement;
+  return true;
+}
+
+bool WinsysFramePicture(int width, int height, Win32Rect* picture) {
+  if (lastPlacement.width != width || lastPlacement.height != height) return false;
+  *picture = Win32Rect{lastPlacement.pictureX, lastPlacement.pictureY, lastPlacement.pictureWidth,
+                       lastPlacement.pictureHeight};
   return true;
 }
 

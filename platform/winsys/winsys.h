@@ -4,6 +4,7 @@
 // system's input into messages.
 //
 // One folder per driver, each filling a WinsysDriver:
+//   wayland/   the saver's full-screen window on every output of a Wayland compositor
 //   sdl/       windows of our own through SDL2 (its X11 or Wayland video driver)
 //   x11/       existing X windows drawn into with Xlib: the preview host, the window a screen-saver
 //              daemon hands over, the root window
@@ -12,6 +13,7 @@
 //
 // The dialogs' own services (cursor shapes, mouse capture, message boxes, keyboard modifiers) are
 // SDL's, since SDL shows every dialog; only windows that show frames have other drivers.
+// SDL video starts only when a window needs it, so a Wayland saver run makes no second connection.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -21,6 +23,10 @@
 
 // A driver's calls; the window calls take a top-level record of that driver. The session calls
 // are the process's: they come from the driver of the session (SDL with a display, else headless).
+struct Win32Rect {
+  int x, y, width, height;
+};
+
 struct WinsysDriver {
   const char* name;
   // Gives the record a window of this system, hidden; false when there is none to give.
@@ -41,6 +47,8 @@ struct WinsysDriver {
   uint32_t* (*AllocateSharedFrame)(Win32Window* window, int width, int height);
   // Gives back shared frame memory; pixels the driver did not hand out are left alone.
   void (*FreeSharedFrame)(uint32_t* pixels);
+  // As Win32NextSharedFrame; null: the same memory again.
+  uint32_t* (*NextSharedFrame)(Win32Window* window, uint32_t* shown);
   // Turns pending window-system events into messages.
   void (*PumpEvents)();
 
@@ -52,9 +60,17 @@ struct WinsysDriver {
   // The screen's size in pixels; false when not known.
   bool (*ScreenSize)(int* width, int* height);
   void (*ShowCursor)(bool show);
+
+  // Frames are drawn into buffers of the whole output, bars and all (the picture placed inside),
+  // so that a buffer the compositor reads is drawn straight into whatever the picture's aspect.
+  bool wholeOutputFrames;
+
+  // The native window a GPU device may draw into itself; false (or null) where there is none.
+  bool (*NativeWindow)(Win32Window* window, Win32NativeWindow* native);
 };
 
 extern const WinsysDriver winsysSdlDriver;
+extern const WinsysDriver winsysWaylandDriver;
 extern const WinsysDriver winsysX11HostDriver;
 extern const WinsysDriver winsysHeadlessDriver;
 
@@ -79,6 +95,8 @@ bool WinsysWindowUnderPointer(Win32Window** topLevel, POINT* surfacePoint);
 // ---- Between the drivers ---------------------------------------------------------------------
 // True when SDL video runs; starts it once when a display is named.
 bool WinsysSdlReady();
+// True when SDL video runs, without starting it.
+bool WinsysSdlRunning();
 // The name of the SDL video driver in use ("x11", "wayland"), or "" without one.
 const char* WinsysSdlVideoDriver();
 // Holds a present that asked for the retrace to the display's refresh rate.
@@ -88,11 +106,14 @@ void WinsysPaceToRefreshRate();
 unsigned long Win32SaverHostWindowId();
 // The X11 connection's file descriptor, or -1 when there is none, so a wait can include it.
 int Win32X11ConnectionFd();
+// The visual of X11 window `id`, which an OpenGL surface on it must match; 0 when not known.
+unsigned long WinsysX11WindowVisual(unsigned long id);
+
+// The rectangle of a `width` x `height` frame that the picture was last placed in; false when no
+// frame of that size was placed.
+bool WinsysFramePicture(int width, int height, Win32Rect* picture);
 
 // ---- Placing pictures -------------------------------------------------------------------------
-struct Win32Rect {
-  int x, y, width, height;
-};
 // The largest rectangle of the picture's aspect inside the output, centred.
 Win32Rect Win32FitInside(int outputWidth, int outputHeight, int width, int height);
 // The smallest rectangle of the picture's aspect covering the output, centred (reaches outside it).
@@ -100,6 +121,8 @@ Win32Rect Win32FillOutside(int outputWidth, int outputHeight, int width, int hei
 // The back buffer for a `width` x `height` picture in the output: the fit rectangle's size, or with
 // `fill` the output's size with the fill rectangle mapped onto it.
 BackBufferPlacement Win32PlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill);
+// The same for a back buffer that covers the whole output: the picture placed inside it.
+BackBufferPlacement Win32PlaceFrameInOutput(int outputWidth, int outputHeight, int width, int height, bool fill);
 // Letterboxed (false, the default) or filling the screen, cropped (--fill, registry value "fit").
 void Win32SetFillScreen(bool fill);
 bool Win32FillsScreen();

@@ -9,98 +9,31 @@
 
 namespace {
 
-constexpr int kRenderStateCount = 256;
-constexpr int kStageCount = 8;
-constexpr int kStageStateCount = 32;
-
 enum Health { kHealthy, kLost, kNotReset };
-
-D3DMATRIX Identity() {
-  D3DMATRIX m{};
-  m._11 = m._22 = m._33 = m._44 = 1.0f;
-  return m;
-}
-
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX r{};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += a.m[i][k] * b.m[k][j];
-      r.m[i][j] = sum;
-    }
-  }
-  return r;
-}
-
-DWORD FloatBits(float f) {
-  DWORD d;
-  std::memcpy(&d, &f, 4);
-  return d;
-}
-
-float BitsFloat(DWORD d) {
-  float f;
-  std::memcpy(&f, &d, 4);
-  return f;
-}
-
-// Where the parts of a vertex sit, from its flexible vertex format code.
-struct VertexLayout {
-  bool valid;
-  bool pretransformed;
-  int diffuse;   // byte offset, or -1
-  int specular;  // byte offset, or -1
-  int texCoords[8];
-  int texCount;
-};
-
-VertexLayout ParseFvf(DWORD fvf) {
-  VertexLayout layout{};
-  layout.diffuse = layout.specular = -1;
-  DWORD position = fvf & D3DFVF_POSITION_MASK;
-  int offset;
-  switch (position) {
-    case D3DFVF_XYZ: offset = 12; break;
-    case D3DFVF_XYZRHW: offset = 16; break;
-    case D3DFVF_XYZB1: case D3DFVF_XYZB2: case D3DFVF_XYZB3: case D3DFVF_XYZB4: case D3DFVF_XYZB5:
-      offset = 12 + 4 * int((position - D3DFVF_XYZ) / 2);
-      break;
-    default: return layout;  // no position: nothing to draw
-  }
-  layout.valid = (fvf & 1) == 0;  // odd handles name vertex shaders, which this device lacks
-  layout.pretransformed = position == D3DFVF_XYZRHW;
-  if (fvf & D3DFVF_NORMAL) offset += 12;
-  if (fvf & D3DFVF_PSIZE) offset += 4;
-  if (fvf & D3DFVF_DIFFUSE) { layout.diffuse = offset; offset += 4; }
-  if (fvf & D3DFVF_SPECULAR) { layout.specular = offset; offset += 4; }
-  layout.texCount = int((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
-  layout.texCount = std::min(layout.texCount, 8);
-  for (int i = 0; i < layout.texCount; ++i) {
-    layout.texCoords[i] = offset;
-    static const int kFloats[4] = {2, 3, 4, 1};
-    offset += 4 * kFloats[(fvf >> (16 + 2 * i)) & 3];
-  }
-  return layout;
-}
-
-int VertexCountFor(D3DPRIMITIVETYPE type, UINT primitives) {
-  switch (type) {
-    case D3DPT_TRIANGLELIST: return int(primitives * 3);
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return int(primitives + 2);
-    case D3DPT_LINELIST: return int(primitives * 2);
-    case D3DPT_LINESTRIP: return int(primitives + 1);
-    case D3DPT_POINTLIST: return int(primitives);
-    default: return -1;
-  }
-}
 
 void SetColor(RasterVertex& v, uint32_t c) {
   v.a = float(c >> 24);
   v.r = float((c >> 16) & 255);
   v.g = float((c >> 8) & 255);
   v.b = float(c & 255);
+}
+
+
+static_assert(kMaxSpanWidth >= kMaxSurfaceSide, "a back buffer's row is one span");
+
+// Moves pre-transformed screen positions given for the asked-for size onto the placement.
+void ScalePretransformed(RasterVertex* vertices, UINT count, const BackBufferPlacement& placement,
+                         UINT logicalWidth, UINT logicalHeight) {
+  if (placement.pictureX == 0 && placement.pictureY == 0 && UINT(placement.pictureWidth) == logicalWidth &&
+      UINT(placement.pictureHeight) == logicalHeight) {
+    return;
+  }
+  const float sx = float(placement.pictureWidth) / float(logicalWidth);
+  const float sy = float(placement.pictureHeight) / float(logicalHeight);
+  for (UINT i = 0; i < count; ++i) {
+    vertices[i].x = float(placement.pictureX) + vertices[i].x * sx;
+    vertices[i].y = float(placement.pictureY) + vertices[i].y * sy;
+  }
 }
 
 }  // namespace
@@ -478,62 +411,9 @@ void SoftDevice::ReleaseSharedFrame() {
 }
 
 void SoftDevice::SetDefaultStates() {
-  std::fill(std::begin(renderStates), std::end(renderStates), 0u);
-  auto rs = [this](D3DRENDERSTATETYPE state, DWORD value) { renderStates[state] = value; };
-  rs(D3DRS_ZENABLE, parameters.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE);
-  rs(D3DRS_FILLMODE, D3DFILL_SOLID);
-  rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-  rs(D3DRS_ZWRITEENABLE, TRUE);
-  rs(D3DRS_LASTPIXEL, TRUE);
-  rs(D3DRS_SRCBLEND, D3DBLEND_ONE);
-  rs(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-  rs(D3DRS_CULLMODE, D3DCULL_CCW);
-  rs(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-  rs(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
-  rs(D3DRS_FOGEND, FloatBits(1.0f));
-  rs(D3DRS_FOGDENSITY, FloatBits(1.0f));
-  rs(D3DRS_STENCILFAIL, 1);
-  rs(D3DRS_STENCILZFAIL, 1);
-  rs(D3DRS_STENCILPASS, 1);
-  rs(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-  rs(D3DRS_STENCILMASK, 0xFFFFFFFF);
-  rs(D3DRS_STENCILWRITEMASK, 0xFFFFFFFF);
-  rs(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
-  rs(D3DRS_CLIPPING, TRUE);
-  rs(D3DRS_LIGHTING, TRUE);
-  rs(D3DRS_COLORVERTEX, TRUE);
-  rs(D3DRS_LOCALVIEWER, TRUE);
-  rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
-  rs(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2);
-  rs(D3DRS_SOFTWAREVERTEXPROCESSING, (creation.BehaviorFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING) ? TRUE : FALSE);
-  rs(D3DRS_POINTSIZE, FloatBits(1.0f));
-  rs(D3DRS_POINTSIZE_MIN, FloatBits(1.0f));
-  rs(D3DRS_POINTSCALE_A, FloatBits(1.0f));
-  rs(D3DRS_MULTISAMPLEANTIALIAS, TRUE);
-  rs(D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF);
-  rs(D3DRS_PATCHSEGMENTS, FloatBits(1.0f));
-  rs(D3DRS_POINTSIZE_MAX, FloatBits(64.0f));
-  rs(D3DRS_COLORWRITEENABLE, 0xF);
-  rs(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-  for (int stage = 0; stage < kStageCount; ++stage) {
-    DWORD* s = stageStates[stage];
-    std::fill(s, s + kStageStateCount, 0u);
-    s[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-    s[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-    s[D3DTSS_COLORARG2] = D3DTA_CURRENT;
-    s[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-    s[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-    s[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-    s[D3DTSS_TEXCOORDINDEX] = DWORD(stage);
-    s[D3DTSS_ADDRESSU] = s[D3DTSS_ADDRESSV] = s[D3DTSS_ADDRESSW] = D3DTADDRESS_WRAP;
-    s[D3DTSS_MAGFILTER] = s[D3DTSS_MINFILTER] = D3DTEXF_POINT;
-    s[D3DTSS_MIPFILTER] = D3DTEXF_NONE;
-    s[D3DTSS_MAXANISOTROPY] = 1;
-    s[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
-    s[D3DTSS_COLORARG0] = s[D3DTSS_ALPHAARG0] = s[D3DTSS_RESULTARG] = D3DTA_CURRENT;
-    textureMatrices[stage] = Identity();
-  }
-  world = view = projection = Identity();
+  FillDefaultStates(renderStates, stageStates, parameters, creation.BehaviorFlags);
+  for (D3DMATRIX& m : textureMatrices) m = IdentityMatrix();
+  world = view = projection = IdentityMatrix();
   viewport = D3DVIEWPORT8{0, 0, parameters.BackBufferWidth, parameters.BackBufferHeight, 0.0f, 1.0f};
   material = D3DMATERIAL8{};
   fvf = 0;
@@ -610,9 +490,10 @@ HRESULT SoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, c
                         (interval == D3DPRESENT_INTERVAL_DEFAULT && !parameters.Windowed);
   if (window) {
     DrawFrameRateOverlay(backBuffer->Pixels(), int(backBuffer->width), int(backBuffer->height),
-                         int(backBuffer->width));
+                         int(backBuffer->width), 0);
     Win32ShowFrame(window, backBuffer->Pixels(), int(backBuffer->width), int(backBuffer->height),
                    int(backBuffer->width) * 4, waitForRetrace);
+    if (backBuffer->shared) backBuffer->shared = Win32NextSharedFrame(window, backBuffer->shared);
   }
   FollowWindowSize();
   ++presentCount;
@@ -721,7 +602,7 @@ HRESULT SoftDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 HRESULT SoftDevice::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   D3DMATRIX* slot = TransformSlot(*this, state);
   if (!matrix || !slot) return D3DERR_INVALIDCALL;
-  *slot = Multiply(*matrix, *slot);
+  *slot = MultiplyMatrices(*matrix, *slot);
   return D3D_OK;
 }
 
@@ -865,7 +746,7 @@ HRESULT SoftDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8
   // Points and lines are not drawn by this device; the system draws only triangles.
   if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
 
-  D3DMATRIX combined = Multiply(Multiply(world, view), projection);
+  D3DMATRIX combined = MultiplyMatrices(MultiplyMatrices(world, view), projection);
   const D3DMATRIX* textureTransform = nullptr;
   if ((stageStates[0][D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF) != D3DTTFF_DISABLE) textureTransform = &textureMatrices[0];
   if (transformed.size() < vertexCount) transformed.resize(vertexCount);
@@ -910,17 +791,9 @@ bool SoftDevice::AssembleTriangles(D3DPRIMITIVETYPE type, UINT primitiveCount, U
     return index;
   };
   for (UINT p = 0; p < primitiveCount; ++p) {
-    int a, b, c;
-    if (type == D3DPT_TRIANGLELIST) {
-      a = int(p * 3); b = a + 1; c = a + 2;
-    } else if (type == D3DPT_TRIANGLEFAN) {
-      a = 0; b = int(p + 1); c = int(p + 2);
-    } else if (p % 2 == 0) {
-      a = int(p); b = a + 1; c = a + 2;
-    } else {  // odd strip triangles run the other way so that all keep one winding
-      a = int(p + 1); b = int(p); c = int(p + 2);
-    }
-    UINT ia = corner(a), ib = corner(b), ic = corner(c);
+    int n[3];
+    TriangleCorners(type, p, n);
+    UINT ia = corner(n[0]), ib = corner(n[1]), ic = corner(n[2]);
     if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount) return false;
     assembled.insert(assembled.end(), {transformed[ia], transformed[ib], transformed[ic]});
   }

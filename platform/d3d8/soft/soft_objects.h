@@ -5,21 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/d3d8/device_core.h"
+#include "platform/d3d8/pixel_formats.h"
 #include "platform/d3d8/soft/rasterizer.h"
-#include "platform/win32/win32_display.h"
 
 struct SoftDevice;
 
-// Pixel formats the device stores: 32-bit and 16-bit colour, depth.
-int FormatBytes(D3DFORMAT format);
-bool IsColorFormat(D3DFORMAT format);
-bool IsDisplayFormat(D3DFORMAT format);
-int DepthBits(D3DFORMAT format);  // 0 for a format that is not a depth format
-uint32_t DecodePixel(D3DFORMAT format, const uint8_t* bytes);
-void EncodePixel(D3DFORMAT format, uint32_t argb, uint8_t* bytes);
-// Keeps of each pixel only what `format` holds, as 0xAARRGGBB again: a 16-bit render target
-// blends the next draw with what it stored, not with the 8-bit value that was written.
-void QuantiseToFormat(D3DFORMAT format, uint32_t* pixels, int count);
 // Draws what the device holds back, before anything reads or changes the pixels it would use.
 void DrawHeldDraws(SoftDevice* device);
 
@@ -177,26 +168,7 @@ void DeviceAddResource(SoftDevice* device, D3DPOOL pool);
 void DeviceRemoveResource(SoftDevice* device, D3DPOOL pool);
 IDirect3DDevice8* DeviceInterface(SoftDevice* device);
 
-// The adapter's mode list, shared by every Direct3D object.
-int AdapterModeCount();
-const D3DDISPLAYMODE& AdapterMode(int index);
-bool AdapterCreateDeviceFails();
-
-// Checks present parameters as CreateDevice and Reset do, filling in what a windowed device
-// may leave zero (size from the window, format from the desktop, one back buffer).
-HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS& parameters, HWND focusWindow);
-
-// Creates the device behind IDirect3D8::CreateDevice; the parameters are already checked.
+// Creates the software device behind IDirect3D8::CreateDevice; the parameters are already checked.
 IDirect3DDevice8* CreateSoftDevice(IDirect3D8* direct3D, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                                    const D3DPRESENT_PARAMETERS& parameters);
 
-// The back buffer a device that asks for `logicalWidth` x `logicalHeight` draws into: a size set by
-// SoftwareDeviceSetBackBufferSize or VESPERGLEN_SIZE=WxH, else the asked-for size in recorded runs
-// (VESPERGLEN_CAPTURE) and headless, else the size of the picture in the window.
-BackBufferPlacement ChooseBackBuffer(HWND window, int logicalWidth, int logicalHeight);
-// Moves pre-transformed screen positions given for the asked-for size onto the placement.
-void ScalePretransformed(RasterVertex* vertices, UINT count, const BackBufferPlacement& placement,
-                         UINT logicalWidth, UINT logicalHeight);
-
-// With --fps: counts the frame and draws the frame rate into the lower left corner of the picture.
-void DrawFrameRateOverlay(uint32_t* pixels, int width, int height, int pitch);

@@ -46,9 +46,12 @@ const WinsysDriver winsysHeadlessDriver = {
     HeadlessOutputSize,
     nullptr,
     nullptr,
+    nullptr,
     HeadlessPumpEvents,
     HeadlessWaitForEvents,
     HeadlessPointerWindow,
     HeadlessScreenSize,
     HeadlessShowCursor,
+    false,
+    nullptr,
 };

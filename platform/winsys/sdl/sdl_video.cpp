@@ -1,6 +1,7 @@
 // The SDL driver: SDL video, SDL windows for top-level windows, showing surfaces and presented
 // frames scaled to fit, the pointer, the cursor and the screen's size.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -211,6 +212,18 @@ bool SdlOutputSize(Win32Window* window, int* width, int* height) {
   return true;
 }
 
+// The X11 window under SDL's, for a device that draws with OpenGL.
+bool SdlNativeWindow(Win32Window* window, Win32NativeWindow* native) {
+  if (window->sdlWindow == nullptr) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window->sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  native->x11Display = info.info.x11.display;
+  native->x11Window = info.info.x11.window;
+  native->x11Visual = WinsysX11WindowVisual(info.info.x11.window);
+  return true;
+}
+
 }  // namespace
 
 bool WinsysSdlReady() {
@@ -226,6 +239,8 @@ bool WinsysSdlReady() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) videoState = VideoState::Ready;
   return videoState == VideoState::Ready;
 }
+
+bool WinsysSdlRunning() { return videoState == VideoState::Ready; }
 
 const char* WinsysSdlVideoDriver() {
   const char* name = WinsysSdlReady() ? SDL_GetCurrentVideoDriver() : nullptr;
@@ -313,9 +328,12 @@ const WinsysDriver winsysSdlDriver = {
     SdlOutputSize,
     nullptr,
     nullptr,
+    nullptr,
     WinsysSdlPumpEvents,
     SdlWaitForEvents,
     SdlPointerWindow,
     SdlScreenSize,
     SdlShowCursor,
+    false,
+    SdlNativeWindow,
 };

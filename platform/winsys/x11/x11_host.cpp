@@ -413,12 +413,20 @@ bool X11WindowSize(unsigned long id, int* width, int* height) {
 
 }  // namespace
 
+unsigned long WinsysX11WindowVisual(unsigned long id) {
+  if (!OpenXlib() || id == 0) return 0;
+  XWindowAttributes attributes;
+  TrapErrors trap;
+  if (xlib.getWindowAttributes(xlib.display, Window(id), &attributes) == 0 || xError || !attributes.visual) return 0;
+  return attributes.visual->visualid;
+}
+
 unsigned long Win32SaverHostWindowId() {
   const Win32Options& options = Win32CommandLineOptions();
   // The daemon's window stands in for the root window (it covers it), as for every hack.
   unsigned long id = ParseWindowId(options.windowId);
   if (id == 0) id = ParseWindowId(std::getenv("XSCREENSAVER_WINDOW"));
-  if (id == 0 && options.root) id = RootWindowId();
+  if (id == 0 && (options.root || options.background)) id = RootWindowId();
   return id;
 }
 
@@ -530,6 +538,16 @@ uint32_t* X11AllocateWindowFrame(Win32Window* window, int width, int height) {
 
 }  // namespace
 
+// The host window itself, on our own connection, for a device that draws with OpenGL.
+bool X11NativeWindow(Win32Window* window, Win32NativeWindow* native) {
+  HostWindow* host = AdoptHost(window->x11Window);
+  if (host == nullptr) return false;
+  native->x11Display = xlib.display;
+  native->x11Window = host->id;
+  native->x11Visual = host->visual != nullptr ? host->visual->visualid : 0;
+  return true;
+}
+
 const WinsysDriver winsysX11HostDriver = {
     "x11",
     X11Create,
@@ -543,11 +561,14 @@ const WinsysDriver winsysX11HostDriver = {
     X11OutputSize,
     X11AllocateWindowFrame,
     X11FreeSharedFrame,
+    nullptr,
     X11PumpEvents,
     nullptr,
     nullptr,
     nullptr,
     nullptr,
+    false,
+    X11NativeWindow,
 };
 
 bool WinsysForeignWindowSize(unsigned long id, int* width, int* height) { return X11WindowSize(id, width, height); }

@@ -1,8 +1,10 @@
-// The software IDirect3D8: one adapter with a fixed list of display modes, format checks and
+// The IDirect3D8 of every device: one adapter with a fixed list of display modes, format checks and
 // device creation.
 #include <algorithm>
 
-#include "platform/d3d8/soft/soft_objects.h"
+#include "platform/d3d8/device_choice.h"
+#include "platform/d3d8/device_core.h"
+#include "platform/d3d8/pixel_formats.h"
 #include "platform/d3d8/soft/software_device.h"
 
 namespace {
@@ -131,7 +133,8 @@ struct SoftDirect3D final : IDirect3D8 {
     HRESULT result = CompletePresentParameters(checked, focusWindow);
     if (FAILED(result)) return result;
     *parameters = checked;
-    *device = CreateSoftDevice(this, type, focusWindow, behaviorFlags, checked);
+    *device = CreateChosenDevice(this, type, focusWindow, behaviorFlags, checked);
+    if (*device == nullptr) return D3DERR_NOTAVAILABLE;
     return D3D_OK;
   }
 
@@ -143,8 +146,6 @@ struct SoftDirect3D final : IDirect3D8 {
 int AdapterModeCount() { return Modes().count; }
 
 const D3DDISPLAYMODE& AdapterMode(int index) { return Modes().modes[index]; }
-
-bool AdapterCreateDeviceFails() { return failCreateDevice; }
 
 HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS& p, HWND focusWindow) {
   if (p.BackBufferCount > 3) return D3DERR_INVALIDCALL;
@@ -166,7 +167,7 @@ HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS& p, HWND focusWindow) {
       return D3DERR_INVALIDCALL;
     }
   }
-  if (p.BackBufferWidth > UINT(kMaxSpanWidth) || p.BackBufferHeight > UINT(kMaxSpanWidth)) return D3DERR_INVALIDCALL;
+  if (p.BackBufferWidth > UINT(kMaxSurfaceSide) || p.BackBufferHeight > UINT(kMaxSurfaceSide)) return D3DERR_INVALIDCALL;
   return D3D_OK;
 }
 

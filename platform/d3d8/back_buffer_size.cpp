@@ -1,11 +1,11 @@
-// How large the software device's back buffer is. An application that asks for 800 x 600 on a
+// How large a device's back buffer is. An application that asks for 800 x 600 on a
 // 1920 x 1080 screen gets a 1440 x 1080 buffer and its 800 x 600 space mapped onto it, so edges,
 // text and filtered textures are drawn at the screen's own resolution instead of blown up.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/d3d8/soft/soft_objects.h"
+#include "platform/d3d8/device_core.h"
 #include "platform/d3d8/soft/software_device.h"
 
 namespace {
@@ -21,7 +21,7 @@ bool ParseSize(const char* text, int* width, int* height) {
   int w = 0, h = 0;
   char tail = 0;
   if (std::sscanf(text, "%dx%d%c", &w, &h, &tail) != 2) return false;
-  if (w < 1 || h < 1 || w > kMaxSpanWidth || h > kMaxSpanWidth) return false;
+  if (w < 1 || h < 1 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return false;
   *width = w;
   *height = h;
   return true;
@@ -32,7 +32,7 @@ bool SizeFromEnvironment(int* width, int* height) {
   if (text == nullptr || text[0] == '\0') return false;
   if (ParseSize(text, width, height)) return true;
   static bool told = false;
-  if (!told) std::fprintf(stderr, "VESPERGLEN_SIZE=%s is not WxH (1 to %d each); ignored\n", text, kMaxSpanWidth);
+  if (!told) std::fprintf(stderr, "VESPERGLEN_SIZE=%s is not WxH (1 to %d each); ignored\n", text, kMaxSurfaceSide);
   told = true;
   return false;
 }
@@ -43,7 +43,7 @@ bool Recording() {
 }
 
 bool Fits(const BackBufferPlacement& p) {
-  return p.width >= 1 && p.height >= 1 && p.width <= kMaxSpanWidth && p.height <= kMaxSpanWidth &&
+  return p.width >= 1 && p.height >= 1 && p.width <= kMaxSurfaceSide && p.height <= kMaxSurfaceSide &&
          p.pictureWidth >= 1 && p.pictureHeight >= 1;
 }
 
@@ -61,22 +61,8 @@ BackBufferPlacement ChooseBackBuffer(HWND window, int logicalWidth, int logicalH
   return Whole(logicalWidth, logicalHeight);
 }
 
-void ScalePretransformed(RasterVertex* vertices, UINT count, const BackBufferPlacement& placement,
-                         UINT logicalWidth, UINT logicalHeight) {
-  if (placement.pictureX == 0 && placement.pictureY == 0 && UINT(placement.pictureWidth) == logicalWidth &&
-      UINT(placement.pictureHeight) == logicalHeight) {
-    return;
-  }
-  const float sx = float(placement.pictureWidth) / float(logicalWidth);
-  const float sy = float(placement.pictureHeight) / float(logicalHeight);
-  for (UINT i = 0; i < count; ++i) {
-    vertices[i].x = float(placement.pictureX) + vertices[i].x * sx;
-    vertices[i].y = float(placement.pictureY) + vertices[i].y * sy;
-  }
-}
-
 void SoftwareDeviceSetBackBufferSize(int width, int height) {
-  bool valid = width >= 1 && height >= 1 && width <= kMaxSpanWidth && height <= kMaxSpanWidth;
+  bool valid = width >= 1 && height >= 1 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide;
   forcedWidth = valid ? width : 0;
   forcedHeight = valid ? height : 0;
 }

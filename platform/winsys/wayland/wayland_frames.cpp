@@ -1,0 +1,276 @@
+// The Wayland driver's table: the saver window on every output, and its frames. A frame drawn
+// into one of the shared buffers is attached as it is to every output of its size; another output
+// gets it scaled into a buffer of its own size. An output draws again only once the compositor has
+// called back for its last frame, and a present waits until some output may draw, so outputs that
+// are off, hidden or covered cost nothing.
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/win32/command_options.h"
+#include "platform/winsys/wayland/wayland_driver.h"
+#include "platform/winsys/x11/x11_pixels.h"
+
+namespace {
+
+// A caught signal is looked at this often while a present waits for the compositor.
+constexpr int kWaitSliceMs = 25;
+// How long the next shared frame may wait for the compositor to give a buffer back.
+constexpr int kReleaseWaitMs = 100;
+
+bool cursorHidden = false;
+
+bool Ready(const WaylandOutput& output) {
+  return output.name != 0 && output.surface != nullptr && output.configured && output.frameCallback == nullptr &&
+         output.pixelWidth > 0 && !output.poweredOff;
+}
+
+ShmBuffer* FrameBufferOf(const uint32_t* pixels) {
+  for (ShmBuffer& buffer : wayland.frames.buffers) {
+    if (buffer.pixels == pixels && pixels != nullptr) return &buffer;
+  }
+  return nullptr;
+}
+
+ShmBuffer* FreeBuffer(ShmBufferSet* set) {
+  for (ShmBuffer& buffer : set->buffers) {
+    if (!buffer.busy && !buffer.lent && buffer.buffer != nullptr) return &buffer;
+  }
+  return nullptr;
+}
+
+// The frame's picture scaled into the output's own buffer: fitted with bars, or filling it.
+void CopyScaled(const uint32_t* pixels, int width, int height, int pitchBytes, const Win32Rect& picture,
+                const ShmBuffer& target, int outputWidth, int outputHeight) {
+  Win32Rect in, out;
+  WaylandPlaceCopy(picture, width, height, outputWidth, outputHeight, Win32FillsScreen(), &in, &out);
+  if (in.width <= 0 || in.height <= 0 || out.width <= 0 || out.height <= 0) return;
+  static PixelLayout plain;
+  if (!plain.plain) PixelLayoutFromMasks(0xFF0000, 0xFF00, 0xFF, &plain);
+  const uint8_t* source = reinterpret_cast<const uint8_t*>(pixels) + int64_t(in.y) * pitchBytes + in.x * 4;
+  PixelImage from{const_cast<uint8_t*>(source), in.width, in.height, pitchBytes, 4};
+  uint8_t* destination = reinterpret_cast<uint8_t*>(target.pixels) + (int64_t(out.y) * outputWidth + out.x) * 4;
+  PixelImage to{destination, out.width, out.height, outputWidth * 4, 4};
+  ConvertScaled(from, to, plain);
+}
+
+// The buffer that shows this frame on the output: the frame's own when it has the output's size.
+ShmBuffer* BufferFor(WaylandOutput* output, const uint32_t* pixels, int width, int height, int pitchBytes) {
+  ShmBuffer* frame = FrameBufferOf(pixels);
+  if (frame != nullptr && output->pixelWidth == width && output->pixelHeight == height && pitchBytes == width * 4) {
+    return frame;
+  }
+  ShmBufferSet* copies = &output->copies;
+  if (copies->width != output->pixelWidth || copies->height != output->pixelHeight) {
+    WaylandFreeBufferSet(copies);
+    if (!WaylandCreateBufferSet(copies, output->pixelWidth, output->pixelHeight)) return nullptr;
+  }
+  ShmBuffer* target = FreeBuffer(copies);
+  if (target == nullptr) return nullptr;
+  Win32Rect picture{0, 0, width, height};
+  WinsysFramePicture(width, height, &picture);
+  CopyScaled(pixels, width, height, pitchBytes, picture, *target, output->pixelWidth, output->pixelHeight);
+  return target;
+}
+
+void Commit(WaylandOutput* output, ShmBuffer* buffer) {
+  buffer->busy = true;
+  wl_surface_attach(output->surface, buffer->buffer, 0, 0);
+  wl_surface_damage_buffer(output->surface, 0, 0, INT32_MAX, INT32_MAX);
+  output->frameCallback = wl_surface_frame(output->surface);
+  wl_callback_add_listener(output->frameCallback, &waylandFrameListener, output);
+  wl_surface_commit(output->surface);
+  ++wayland.framesCommitted;
+}
+
+// For checks and benchmarks: VESPERGLEN_FRAME_COUNT names a file that gets the number of pictures
+// committed so far and the size of every output's buffers, rewritten at most once a second.
+void ReportFrameCount(bool now) {
+  static const char* path = std::getenv("VESPERGLEN_FRAME_COUNT");
+  static timespec last = {};
+  if (path == nullptr || path[0] == '\0') return;
+  timespec time;
+  clock_gettime(CLOCK_MONOTONIC, &time);
+  if (!now && time.tv_sec == last.tv_sec) return;
+  last = time;
+  FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return;
+  std::fprintf(file, "%u\n", wayland.framesCommitted);
+  for (const WaylandOutput& output : wayland.outputs) {
+    if (output.name == 0 || !output.configured) continue;
+    std::fprintf(file, "output %dx%d pixels, %dx%d logical\n", output.pixelWidth, output.pixelHeight,
+                 output.logicalWidth, output.logicalHeight);
+  }
+  std::fclose(file);
+}
+
+// Until some output may draw again, input has come or the run is to end.
+void WaitForAnOutput() {
+  wayland.inputPosted = false;
+  while (wayland.window != nullptr && !wayland.broken && !wayland.inputPosted && !Win32SignalPending()) {
+    for (const WaylandOutput& output : wayland.outputs) {
+      if (Ready(output)) return;
+    }
+    ReportFrameCount(false);
+    WaylandDispatch(kWaitSliceMs);
+  }
+}
+
+bool WaylandCreate(Win32Window* window) {
+  if (!WaylandConnect() || wayland.broken || wayland.window != nullptr || !Win32IsFullScreenWindow(window)) {
+    return false;
+  }
+  wayland.window = window;
+  wayland.background = Win32CommandLineOptions().background;
+  if (wayland.background && !WaylandHasLayerShell()) {
+    std::fprintf(stderr, "The compositor offers no layer shell: --background has no background layer to draw on.\n");
+  }
+  for (WaylandOutput& output : wayland.outputs) {
+    if (output.name != 0) WaylandCreateSurface(&output);
+  }
+  // The compositor sizes every surface before the first frame is drawn.
+  wl_display_roundtrip(wayland.display);
+  return true;
+}
+
+void WaylandDestroy(Win32Window* window) {
+  if (wayland.window != window) return;
+  for (WaylandOutput& output : wayland.outputs) WaylandDestroySurface(&output);
+  wayland.window = nullptr;
+  bool lent = false;
+  for (const ShmBuffer& buffer : wayland.frames.buffers) lent = lent || buffer.lent;
+  if (!lent) WaylandFreeBufferSet(&wayland.frames);
+  ReportFrameCount(true);
+  if (!wayland.broken) wl_display_flush(wayland.display);
+}
+
+void WaylandShow(Win32Window*, bool) {}
+void WaylandWindowFlag(Win32Window*, bool) {}
+void WaylandWindowCall(Win32Window*) {}
+
+// Surfaces show frames only: until the first, the outputs stay as they are.
+void WaylandPresentSurface(Win32Window*) {}
+
+void WaylandShowFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                      bool waitForRetrace) {
+  window->showsFrames = true;
+  if (wayland.window != window || wayland.broken || pixels == nullptr || width <= 0 || height <= 0) return;
+  for (WaylandOutput& output : wayland.outputs) {
+    if (!Ready(output)) continue;
+    ShmBuffer* buffer = BufferFor(&output, pixels, width, height, pitchBytes);
+    if (buffer != nullptr) Commit(&output, buffer);
+  }
+  WaylandDispatch(0);
+  ReportFrameCount(false);
+  if (waitForRetrace) WaitForAnOutput();
+}
+
+bool WaylandOutputSize(Win32Window*, int* width, int* height) {
+  const WaylandOutput* primary = WaylandPrimaryOutput();
+  if (primary == nullptr) return false;
+  *width = primary->pixelWidth;
+  *height = primary->pixelHeight;
+  return true;
+}
+
+uint32_t* WaylandAllocateSharedFrame(Win32Window* window, int width, int height) {
+  if (wayland.window != window || wayland.broken) return nullptr;
+  ShmBufferSet* frames = &wayland.frames;
+  if (frames->width != width || frames->height != height) {
+    for (const ShmBuffer& buffer : frames->buffers) {
+      if (buffer.lent) return nullptr;
+    }
+    WaylandFreeBufferSet(frames);
+    if (!WaylandCreateBufferSet(frames, width, height)) return nullptr;
+  }
+  ShmBuffer* buffer = FreeBuffer(frames);
+  if (buffer == nullptr) return nullptr;
+  buffer->lent = true;
+  return buffer->pixels;
+}
+
+void WaylandFreeSharedFrame(uint32_t* pixels) {
+  ShmBuffer* buffer = FrameBufferOf(pixels);
+  if (buffer == nullptr) return;
+  buffer->lent = false;
+  if (wayland.window == nullptr) WaylandFreeBufferSet(&wayland.frames);
+}
+
+// The buffer just shown stays with the compositor until it gives it back; the next frame is drawn
+// into one it does not hold.
+uint32_t* WaylandNextSharedFrame(Win32Window*, uint32_t* shown) {
+  ShmBuffer* current = FrameBufferOf(shown);
+  if (current == nullptr) return shown;
+  current->lent = false;
+  ShmBuffer* next = FreeBuffer(&wayland.frames);
+  for (int waited = 0; next == nullptr && waited < kReleaseWaitMs && !wayland.broken; waited += kWaitSliceMs) {
+    WaylandDispatch(kWaitSliceMs);
+    next = FreeBuffer(&wayland.frames);
+  }
+  // Held too long: drawing over the shown picture beats drawing nowhere.
+  if (next == nullptr) next = current;
+  next->lent = true;
+  return next->pixels;
+}
+
+void WaylandPumpEvents() { WaylandDispatch(0); }
+
+void WaylandWaitForEvents(DWORD milliseconds) { WaylandDispatch(int(milliseconds)); }
+
+bool WaylandWindowUnderPointer(Win32Window**, POINT*) { return false; }
+
+bool WaylandScreenSize(int* width, int* height) {
+  const WaylandOutput* primary = WaylandPrimaryOutput();
+  if (primary == nullptr) return false;
+  *width = primary->pixelWidth;
+  *height = primary->pixelHeight;
+  return true;
+}
+
+void WaylandShowCursor(bool show) { cursorHidden = !show; }
+
+}  // namespace
+
+void WaylandPlaceCopy(const Win32Rect& picture, int frameWidth, int frameHeight, int outputWidth, int outputHeight,
+                      bool fill, Win32Rect* from, Win32Rect* to) {
+  // A filling picture reaches outside its frame; only what the frame holds can be taken.
+  int left = std::max(picture.x, 0), top = std::max(picture.y, 0);
+  int right = std::min(picture.x + picture.width, frameWidth), bottom = std::min(picture.y + picture.height, frameHeight);
+  Win32Rect shown{left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+  if (!fill) {
+    *from = shown;
+    *to = Win32FitInside(outputWidth, outputHeight, shown.width, shown.height);
+    return;
+  }
+  // The centre of what is shown, with the output's aspect, covers the output.
+  Win32Rect crop = Win32FitInside(shown.width, shown.height, outputWidth, outputHeight);
+  *from = Win32Rect{shown.x + crop.x, shown.y + crop.y, crop.width, crop.height};
+  *to = Win32Rect{0, 0, outputWidth, outputHeight};
+}
+
+bool WaylandCursorHidden() { return cursorHidden; }
+
+const WinsysDriver winsysWaylandDriver = {
+    "wayland",
+    WaylandCreate,
+    WaylandDestroy,
+    WaylandShow,
+    WaylandWindowFlag,
+    WaylandWindowCall,
+    WaylandWindowCall,
+    WaylandPresentSurface,
+    WaylandShowFrame,
+    WaylandOutputSize,
+    WaylandAllocateSharedFrame,
+    WaylandFreeSharedFrame,
+    WaylandNextSharedFrame,
+    WaylandPumpEvents,
+    WaylandWaitForEvents,
+    WaylandWindowUnderPointer,
+    WaylandScreenSize,
+    WaylandShowCursor,
+    true,
+    nullptr,
+};
