@@ -67,7 +67,8 @@ void WriteAlphaPlane(IDirect3DSurface8* surface, int columns, int rows, int span
     BYTE* row = static_cast<BYTE*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch;
     int64_t planeRow = static_cast<int64_t>(y) * plane.height / spanHeight;
     for (int x = 0; x < columns; ++x) {
-      int64_t planeColumn = static_cast<int64_t>(x) * plane.width / spanWidth;
+      // The same value when the plane spans the texels one to one, without a division per texel.
+      int64_t planeColumn = plane.width == spanWidth ? x : static_cast<int64_t>(x) * plane.width / spanWidth;
       int64_t index = planeRow * plane.width + planeColumn;
       if (index >= plane.size) break;
       row[x * 4 + 3] = plane.bytes[index];

@@ -122,27 +122,25 @@ uint32_t AverageArea(const Picture& source, int x0, int x1, int y0, int y1) {
 
 // The area average when each destination texel covers exactly fx by fy source texels (1 or 2
 // each way: the same size, or the next level of a mipmap chain). Gives what AverageArea gives,
-// without its per-texel bookkeeping, which dominated the loading of every texture.
+// without its per-texel bookkeeping, which dominated the loading of every texture: the channels
+// are summed two at a time in 16-bit lanes, which 4 bytes cannot overflow, and rounded alike.
 void AverageBlocks(const Picture& source, int fx, int fy, Picture* resized) {
-  const uint32_t count = static_cast<uint32_t>(fx * fy);
+  const int shift = (fx - 1) + (fy - 1);  // log2 of the texels per block
+  const uint32_t half = shift == 0 ? 0 : 0x00010001u << (shift - 1);
   for (int y = 0; y < resized->height; ++y) {
-    const uint32_t* rows = &source.argb[static_cast<size_t>(y) * fy * source.width];
+    const uint32_t* top = &source.argb[static_cast<size_t>(y) * fy * source.width];
+    const uint32_t* bottom = top + static_cast<size_t>(fy - 1) * source.width;
     uint32_t* out = &resized->argb[static_cast<size_t>(y) * resized->width];
-    if (count == 1) {
-      std::copy(rows, rows + resized->width, out);
-      continue;
-    }
     for (int x = 0; x < resized->width; ++x) {
-      uint32_t sum[4] = {0, 0, 0, 0};
-      for (int dy = 0; dy < fy; ++dy) {
-        for (int dx = 0; dx < fx; ++dx) {
-          uint32_t c = rows[static_cast<size_t>(dy) * source.width + x * fx + dx];
-          for (int k = 0; k < 4; ++k) sum[k] += (c >> (8 * k)) & 0xFF;
-        }
+      uint32_t c[4] = {top[x * fx], top[x * fx + fx - 1], bottom[x * fx], bottom[x * fx + fx - 1]};
+      uint32_t redBlue = half, alphaGreen = half;
+      // A block of one or two texels names them twice or four times: only the distinct ones count.
+      for (int i = 0; i < 4; ++i) {
+        if ((i & 1) >= fx || (i >> 1) >= fy) continue;
+        redBlue += c[i] & 0x00FF00FFu;
+        alphaGreen += (c[i] >> 8) & 0x00FF00FFu;
       }
-      uint32_t result = 0;
-      for (int k = 0; k < 4; ++k) result |= ((sum[k] + count / 2) / count) << (8 * k);
-      out[x] = result;
+      out[x] = ((redBlue >> shift) & 0x00FF00FFu) | (((alphaGreen >> shift) & 0x00FF00FFu) << 8);
     }
   }
 }
@@ -239,7 +237,10 @@ void ResizePicture(const Picture& source, int width, int height, DWORD filter, P
   DWORD kind = filter & 0xFF;
   int fx = BlockFactor(width, source.width), fy = BlockFactor(height, source.height);
   // Same size: every kind copies. Halves: the area kinds average blocks of two by two.
-  if (fx == 1 && fy == 1) return AverageBlocks(source, 1, 1, resized);
+  if (fx == 1 && fy == 1) {
+    resized->argb = source.argb;
+    return;
+  }
   if (fx != 0 && fy != 0 && kind != D3DX_FILTER_NONE && kind != D3DX_FILTER_POINT) {
     return AverageBlocks(source, fx, fy, resized);
   }
@@ -285,8 +286,13 @@ bool StoreTexels(const Picture& picture, D3DFORMAT format, BYTE* rows, int pitch
   for (int y = 0; y < picture.height; ++y) {
     BYTE* row = rows + static_cast<ptrdiff_t>(y) * pitch;
     const uint32_t* from = &picture.argb[static_cast<size_t>(y) * picture.width];
+    // The common formats outside the switch, so that the loops can be vectorised.
     if (format == D3DFMT_A8R8G8B8) {
       std::memcpy(row, from, static_cast<size_t>(picture.width) * 4);  // the texels' own layout
+      continue;
+    }
+    if (format == D3DFMT_X8R8G8B8) {
+      for (int x = 0; x < picture.width; ++x) Put32(row + x * 4, from[x] | 0xFF000000u);
       continue;
     }
     for (int x = 0; x < picture.width; ++x) StoreTexel(format, from[x], row + x * bytes);

@@ -95,6 +95,9 @@ struct OpenKey {
 };
 
 constexpr int kMaxOpenKeys = 64;
+// Far more than any settings file holds (16,000 keys take about 1 MB); a larger file is not read,
+// so a huge one neither fills memory nor holds up the start.
+constexpr off_t kMaxRegFileBytes = off_t(16) << 20;
 OpenKey openKeys[kMaxOpenKeys];
 
 // ---- Names ------------------------------------------------------------------------------
@@ -556,12 +559,14 @@ RegFile LoadRegFile(const std::string& path, FileStamp* stamp) {
   struct stat info;
   bool known = fstat(fd, &info) == 0;
   bool regular = known && S_ISREG(info.st_mode);
+  bool fits = regular && info.st_size <= kMaxRegFileBytes;
   std::string content;
-  bool read = regular && ReadAll(fd, &content);
+  bool read = fits && ReadAll(fd, &content);
   int readErrno = errno;
   close(fd);
   *stamp = known ? StampOf(info) : CurrentStamp(path);
   if (!regular) return Unusable("not a regular file");
+  if (!fits) return Unusable("larger than 16 MB");
   if (!read) return Unusable(std::string("read error: ") + std::strerror(readErrno));
   std::string problem = ParseRegBytes(content, &file);
   if (!problem.empty()) return Unusable(problem);

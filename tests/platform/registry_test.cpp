@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "support/odd_files.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -399,6 +400,19 @@ TEST_F(RegistryTest, AFifoIsNeitherWaitedForNorWrittenOver) {
   struct stat info = {};
   ASSERT_EQ(lstat(user.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A huge file (sparse here, so free) used to be read whole before it was found to be no registry.
+TEST_F(RegistryTest, AFileFarLargerThanAnySettingsIsNotReadNorWrittenOver) {
+  std::filesystem::create_directories(dir.File("config/vesperglen"));
+  WriteTextFile(user, "REGEDIT4\r\n");
+  ASSERT_TRUE(MakeSparseFile(user, (16LL << 20) + 1));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(QueryString("name"), "<no key>");
+  EXPECT_NE(SetString("name", "x"), ERROR_SUCCESS);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("larger than 16 MB"), std::string::npos) << said;
+  EXPECT_EQ(std::filesystem::file_size(user), (16ULL << 20) + 1);
 }
 
 }  // namespace
