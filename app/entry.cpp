@@ -142,6 +142,9 @@ void RunMainLoop() {
       }
     } else if (runMode == FullScreen) {
       RunFrame();
+    } else {
+      // The preview draws only when painted: until a message comes there is nothing to do.
+      WaitMessage();
     }
   }
 }

@@ -8,9 +8,6 @@
 namespace {
 
 constexpr int kQueueSize = 4096;
-// Waits are cut into slices so a caught signal is noticed without an event to wake the wait.
-constexpr DWORD kWaitSlice = 20;
-
 MSG queue[kQueueSize];
 int queueHead = 0;
 int queueCount = 0;
@@ -87,11 +84,12 @@ bool TakeMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool rem
   return false;
 }
 
-void WaitForInput(DWORD milliseconds) {
-  if (Win32HasDisplay()) {
-    SDL_WaitEventTimeout(nullptr, int(milliseconds));
-  } else {
-    SDL_Delay(milliseconds);
+// Blocks until input, a signal or the next due timer; messages already queued are not waited on.
+void WaitForNextMessage(HWND window, UINT filterMin, UINT filterMax) {
+  MSG msg;
+  while (!TakeMessage(&msg, window, filterMin, filterMax, false)) {
+    if (window != nullptr && window != reinterpret_cast<HWND>(-1) && Win32FindWindow(window) == nullptr) return;
+    Win32WaitForEvents(Win32TimeToNextTimer(Now(), INFINITE));
   }
 }
 
@@ -146,17 +144,18 @@ void PostQuitMessage(int exitCode) {
   quitCode = exitCode;
 }
 
-// A loop that peeks and finds nothing twice with no frame shown in between has nothing to do
-// until input or a timer comes (the preview's main loop): it waits for them instead of spinning.
-// A loop that shows a frame per pass never waits here.
+// Never waits, as in Windows: a loop with nothing to do calls WaitMessage.
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
-  static unsigned framesAtLastEmptyPeek = 0;
   if (msg == nullptr) return FALSE;
   if (TakeMessage(msg, window, filterMin, filterMax, (removeMessage & PM_REMOVE) != 0)) return TRUE;
   Win32PresentDirtySurfaces();
-  if (framesAtLastEmptyPeek == win32FramesShown) WaitForInput(Win32TimeToNextTimer(Now(), kWaitSlice));
-  framesAtLastEmptyPeek = win32FramesShown;
   return FALSE;
+}
+
+BOOL WaitMessage(void) {
+  Win32PresentDirtySurfaces();
+  WaitForNextMessage(nullptr, 0, 0);
+  return TRUE;
 }
 
 // -1 when the filter names a window that does not exist (or stops existing while waiting).
@@ -166,7 +165,7 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
     bool namesWindow = window != nullptr && window != reinterpret_cast<HWND>(-1);
     if (namesWindow && Win32FindWindow(window) == nullptr) return -1;
     Win32PresentDirtySurfaces();
-    WaitForInput(Win32TimeToNextTimer(Now(), kWaitSlice));
+    WaitForNextMessage(window, filterMin, filterMax);
   }
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }

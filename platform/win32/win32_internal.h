@@ -159,8 +159,6 @@ extern Win32Dc win32Dcs[kMaxDcs];
 extern Win32GdiObject win32GdiObjects[kMaxGdiObjects];
 
 // ---- Display --------------------------------------------------------------------------------
-// Frames the Direct3D stand-in has shown (Win32ShowFrame calls), headless ones included.
-extern unsigned win32FramesShown;
 // Starts SDL video once when a display exists; harmless headless. Installs the signal handlers.
 void Win32InitVideo();
 
@@ -289,6 +287,11 @@ bool Win32FillsScreen();
 void Win32InstallSignalHandlers();
 // True once per caught SIGINT/SIGTERM.
 bool Win32TakeSignal();
+// Readable once a signal was caught and not yet taken; -1 before the handlers are installed.
+int Win32SignalFd();
+// Blocks until an X connection the process reads has input, a signal is caught, or `milliseconds`
+// pass (INFINITE: no limit). Call it right after pumping events, so nothing waits in a queue.
+void Win32WaitForEvents(DWORD milliseconds);
 
 // ---- Files -----------------------------------------------------------------------------------
 // Decodes a Windows BMP file (8-bit palettised, 24 or 32 bits, bottom-up or top-down) into a new

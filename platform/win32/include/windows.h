@@ -441,6 +441,7 @@ typedef struct tagBITMAP {
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
+#define INFINITE 0xFFFFFFFF
 
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
@@ -669,6 +670,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage);
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
+BOOL WaitMessage(void);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
