@@ -9,6 +9,7 @@
 #include "app/frame_driver.h"
 #include "app/frame_clock.h"
 #include "app/hyperlink.h"
+#include "app/monitor_covers.h"
 #include "app/saver_window.h"
 #include "app/screen_state.h"
 #include "app/settings.h"
@@ -152,6 +153,7 @@ void RunMainLoop() {
 }  // namespace
 
 void ShutdownApp() {
+  RemoveMonitorCovers();
   ReleaseDevice();
   ShutdownScene();
   if (IsWindow(saverWindow)) DestroyWindow(saverWindow);
@@ -180,12 +182,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (!InitDevice(saverWindow)) return 0;
     DrawBlankFrame();
     if (!InitScene()) return 0;
+    CoverOtherMonitors();
   }
   ShowWindow(saverWindow, SW_SHOWNORMAL);
   StartFrameClock();
   RunMainLoop();
+  // Stored first: whatever goes wrong while the device, the sound and the windows go, or if the
+  // process is ended meanwhile, the settings are kept.
+  SaveSettings();
   ShutdownApp();
   ShowCursor(TRUE);
-  SaveSettings();
   return 0;
 }
