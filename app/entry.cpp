@@ -144,8 +144,10 @@ void RunMainLoop() {
     } else if (runMode == FullScreen) {
       RunFrame();
     } else {
-      // The preview draws only when painted: until a message comes there is nothing to do.
-      WaitMessage();
+      // The preview draws only when painted: until a message comes there is nothing to do. Unlike
+      // WaitMessage this also returns for a message sent by another thread, such as the WM_DESTROY
+      // of the host closing its preview window, which is handled within the wait.
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
     }
   }
 }

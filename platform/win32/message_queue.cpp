@@ -144,7 +144,7 @@ void PostQuitMessage(int exitCode) {
   quitCode = exitCode;
 }
 
-// Never waits, as in Windows: a loop with nothing to do calls WaitMessage.
+// Never waits, as in Windows: a loop with nothing to do calls MsgWaitForMultipleObjects.
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
   if (msg == nullptr) return FALSE;
   if (TakeMessage(msg, window, filterMin, filterMax, (removeMessage & PM_REMOVE) != 0)) return TRUE;
@@ -152,10 +152,18 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
   return FALSE;
 }
 
-BOOL WaitMessage(void) {
+// Returns once a message is queued, or after anything came in from the window system (which may
+// have been handled on the spot, as a window destroyed by another program is), or at the timeout.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
+  if (count != 0) return WAIT_FAILED;
   Win32PresentDirtySurfaces();
-  WaitForNextMessage(nullptr, 0, 0);
-  return TRUE;
+  MSG msg;
+  if (TakeMessage(&msg, nullptr, 0, 0, false)) return WAIT_OBJECT_0;
+  DWORD start = Now();
+  DWORD wait = Win32TimeToNextTimer(start, milliseconds);
+  Win32WaitForEvents(wait);
+  if (TakeMessage(&msg, nullptr, 0, 0, false)) return WAIT_OBJECT_0;
+  return milliseconds != INFINITE && Now() - start >= milliseconds ? WAIT_TIMEOUT : WAIT_OBJECT_0;
 }
 
 // -1 when the filter names a window that does not exist (or stops existing while waiting).

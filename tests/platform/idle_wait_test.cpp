@@ -1,4 +1,4 @@
-// A main loop with nothing to do (the preview's) blocks in WaitMessage until a timer is due, a
+// A main loop with nothing to do (the preview's) blocks in MsgWaitForMultipleObjects until a timer is due, a
 // message is posted or a signal is caught, instead of spinning; PeekMessageA never holds up a
 // loop that shows frames.
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ class IdleWait : public ::testing::Test {
       } else if (showFrames) {
         Win32ShowFrame(window, &pixel, 1, 1, 4, false);
       } else {
-        WaitMessage();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
       }
     }
     return limit + 1;
@@ -53,7 +53,7 @@ class IdleWait : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(IdleWait, WaitMessageBlocksUntilTheNextTimerOrAPostedMessage) {
+TEST_F(IdleWait, WaitingBlocksUntilTheNextTimerOrAPostedMessage) {
   ASSERT_NE(SetTimer(window, 1, 60, nullptr), 0u);
   // Spinning, a handful of passes would take microseconds and miss the timer.
   EXPECT_LE(PassesUntil(WM_TIMER, 4, false), 4);

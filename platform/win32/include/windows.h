@@ -442,6 +442,10 @@ typedef struct tagBITMAP {
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 #define INFINITE 0xFFFFFFFF
+#define WAIT_OBJECT_0 0x00000000L
+#define WAIT_TIMEOUT 0x00000102L
+#define WAIT_FAILED 0xFFFFFFFF
+#define QS_ALLINPUT 0x04FF
 
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
@@ -682,7 +686,8 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage);
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
-BOOL WaitMessage(void);
+// Only count 0 (no handles) is supported; the wake mask is taken as QS_ALLINPUT.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
