@@ -11,7 +11,8 @@ Usage: bench/preview_cpu.sh [--seconds N] [--linux NAME=BUILD_DIR]... [--wine NA
 
 Starts an 800x600 Xvfb screen, runs each build's preview for a warm-up of 3 s and then N seconds
 (default 10), and reads utime+stime of the saver (and, under Wine, of its wineserver) from
-/proc/<pid>/stat. CPU is in percent of one core.
+/proc/<pid>/stat, and the saver's wake-ups from /proc/<pid>/task/*/status. CPU is in percent of
+one core.
   --linux NAME=DIR          a Linux build folder holding vesperglen and its content: vesperglen /p <root>
   --wine NAME=LOADER:DIR    a Windows package folder (Vesperglen.scr, install.bat, Data) run by the Wine
                             loader LOADER inside the pane of --host (build/win64/preview_host.exe)
@@ -50,7 +51,7 @@ cleanup() {
 trap cleanup EXIT
 hz=$(getconf CLK_TCK)
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2> /dev/null || echo 0; }
-root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+root=$(( $(xwininfo -root | awk '/Window id:/ {print $4}') ))
 
 # The wineserver of this prefix: its working folder is the prefix's server folder.
 wineserver_pid() {
@@ -61,14 +62,25 @@ wineserver_pid() {
   done
 }
 
+# Times the process's threads were woken (voluntary context switches): too few ticks to show as
+# CPU can still be a loop waking every few milliseconds.
+wakeups() {
+  local total=0 task
+  for task in /proc/"$1"/task/*; do
+    total=$((total + $(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status" 2> /dev/null || echo 0)))
+  done
+  echo $total
+}
+
 measure() {
-  local name=$1 pid=$2 server=${3:-} s0 s1 w0 w1
+  local name=$1 pid=$2 server=${3:-} s0 s1 w0 w1 c0 c1
   sleep 3
-  s0=$(ticks "$pid"); w0=0; [ -n "$server" ] && w0=$(ticks "$server")
+  s0=$(ticks "$pid"); c0=$(wakeups "$pid"); w0=0; [ -n "$server" ] && w0=$(ticks "$server")
   sleep "$seconds"
-  s1=$(ticks "$pid"); w1=0; [ -n "$server" ] && w1=$(ticks "$server")
-  awk -v n="$name" -v s=$((s1 - s0)) -v w=$((w1 - w0)) -v t="$seconds" -v hz="$hz" -v ws="${server:+1}" \
-    'BEGIN { printf "%-24s saver %6.2f%%", n, 100*s/hz/t; if (ws) printf "   wineserver %6.2f%%", 100*w/hz/t; printf "\n" }'
+  s1=$(ticks "$pid"); c1=$(wakeups "$pid"); w1=0; [ -n "$server" ] && w1=$(ticks "$server")
+  awk -v n="$name" -v s=$((s1 - s0)) -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v t="$seconds" -v hz="$hz" \
+    -v ws="${server:+1}" 'BEGIN { printf "%-24s saver %6.2f%% %7.1f wakeups/s", n, 100*s/hz/t, c/t;
+      if (ws) printf "   wineserver %6.2f%%", 100*w/hz/t; printf "\n" }'
 }
 
 printf 'preview CPU over %s s, percent of one core\n' "$seconds"

@@ -63,7 +63,7 @@ trap cleanup EXIT
 start_x() {
   local file
   file=$(mktemp "$check/display.XXXX")
-  "$@" -displayfd 3 3> "$file" 2>> "$check/xserver.log" &
+  "$@" -displayfd 3 3> "$file" > /dev/null 2>> "$check/xserver.log" &
   echo $! >> "$check/xservers"
   for _ in $(seq 50); do [ -s "$file" ] && break; sleep 0.2; done
   cat "$file"
@@ -255,9 +255,9 @@ check_resources() {
     return
   fi
   local version string1 debug size
-  version=$(wrestool -x --type=16 "$file" 2> /dev/null | iconv -f UTF-16LE -t UTF-8 2> /dev/null | tr -d '\0')
-  string1=$(wrestool -x --type=6 --name=1 "$file" 2> /dev/null | iconv -f UTF-16LE -t UTF-8 2> /dev/null | tr -d '\0')
-  manifest=$(wrestool -x --type=24 --name=1 "$file" 2> /dev/null)
+  version=$(wrestool -x --raw --type=16 "$file" 2> /dev/null | strings -el)
+  string1=$(wrestool -x --raw --type=6 --name=1 "$file" 2> /dev/null | strings -el)
+  manifest=$(wrestool -x --raw --type=24 --name=1 "$file" 2> /dev/null)
   debug=$($objdump -h "$file" | grep -c '\.debug')
   size=$(stat -c %s "$file")
   local missing=""
