@@ -25,6 +25,8 @@
 # Pictures, frames and logs go to build/win64/check. Builds first unless VG_SKIP_BUILD=1.
 #   VG_CHECK_FRAMES  presented frames of the recorded runs (default 400, 100 ms each)
 #   VG_WINDOWS_BUILDS  the folder holding win64/ and win32/ (default build), to check other builds
+#   VG_CHECKS        the cases to run, comma-separated (default all): install, resources, frames,
+#                    clock, dialog, keypress, wide, preview, monitors, win32
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -276,9 +278,17 @@ check_resources() {
 # Black: every channel under 16 in the region ($2 = WxH+X+Y) of picture $1.
 mean_level() { convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:round(255*mean)]' info: 2> /dev/null; }
 
+# Wine's desktop process keeps the display it started on (and its modes and monitors) for as long
+# as the prefix's wineserver runs: runs on another X server start and end with a fresh one.
+restart_wine() {
+  wineserver -k 2> /dev/null
+  timeout 30 wineserver -w 2> /dev/null
+}
+
 check_wide() {
   local display pid left right centre
   display=:$(start_x Xvfb -screen 0 1920x1080x24 -nolisten tcp)
+  restart_wine
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
   (cd "$build" && DISPLAY=$display timeout 120 "$loader" Vesperglen.scr /s) > "$check/wide.log" 2>&1 &
   pid=$!
@@ -298,7 +308,7 @@ check_wide() {
   fi
   DISPLAY=$display xdotool mousemove 960 540 key space
   wait_exit $pid 60 || kill $pid 2> /dev/null
-  timeout 60 wineserver -w 2> /dev/null
+  restart_wine
 }
 
 check_preview() {
@@ -338,7 +348,9 @@ check_monitors() {
   outer=:$(start_x Xvfb -screen 0 1700x700x24 -nolisten tcp)
   display=:$(DISPLAY=$outer start_x Xephyr +xinerama -screen 800x600 -screen 800x600 -nolisten tcp)
   # Wine takes monitors from RandR, which Xephyr reports as one output; Xinerama has both heads.
+  restart_wine
   "$loader64" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f > /dev/null 2>&1
+  restart_wine
   DISPLAY=$display xsetroot -solid '#808080'
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
   (cd "$build" && DISPLAY=$display timeout 120 "$loader" Vesperglen.scr /s) > "$check/monitors.log" 2>&1 &
@@ -352,7 +364,7 @@ check_monitors() {
   wait_exit $pid 30 && ended=yes
   [ $ended = yes ] || kill $pid 2> /dev/null
   "$loader64" reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f > /dev/null 2>&1
-  timeout 60 wineserver -w 2> /dev/null
+  restart_wine
   if [ "${second:-255}" -le 2 ] && [ "${first:-0}" -ge 40 ] && [ $ended = yes ]; then
     pass "monitors: the second monitor covered black ($second), the picture on the first ($first), a click on the cover ended the run"
   else
@@ -373,26 +385,35 @@ summary() {
   [ "$failed" -eq 0 ]
 }
 
+wanted() { [[ ",${VG_CHECKS:-all}," == *",all,"* || ",${VG_CHECKS:-all}," == *",$1,"* ]]; }
+
 use_build win64
 check_install
 # Without its installation folder every run would stop at a message box.
 [ "$failed" -eq 0 ] || { summary; exit 1; }
-check_resources
-record_linux
-record_windows
-compare_frames
-check_clock
-check_dialog
-check_keypress
-check_wide
-check_preview
-check_monitors
-use_build win32
-check_resources
-if can_run_win32; then
-  check_install
+wanted resources && check_resources
+if wanted frames; then
+  record_linux
   record_windows
   compare_frames
-  check_keypress
+  wanted clock && check_clock
+fi
+wanted dialog && check_dialog
+wanted keypress && check_keypress
+wanted wide && check_wide
+wanted preview && check_preview
+wanted monitors && check_monitors
+if wanted win32; then
+  use_build win32
+  check_resources
+  if can_run_win32; then
+    check_install
+    if wanted frames; then
+      [ -d "$check/linux" ] || record_linux
+      record_windows
+      compare_frames
+    fi
+    wanted keypress && check_keypress
+  fi
 fi
 summary
