@@ -279,7 +279,8 @@ check_resources() {
 mean_level() { convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:round(255*mean)]' info: 2> /dev/null; }
 
 # Wine's desktop process keeps the display it started on (and its modes and monitors) for as long
-# as the prefix's wineserver runs: runs on another X server start and end with a fresh one.
+# as the prefix's wineserver runs: a run on another X server starts a fresh one with the saver as
+# its first process, and ends it again.
 restart_wine() {
   wineserver -k 2> /dev/null
   timeout 30 wineserver -w 2> /dev/null
@@ -288,8 +289,9 @@ restart_wine() {
 check_wide() {
   local display pid left right centre
   display=:$(start_x Xvfb -screen 0 1920x1080x24 -nolisten tcp)
-  restart_wine
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
+  # The saver is the first Wine process on that screen, so the desktop process starts there.
+  restart_wine
   (cd "$build" && DISPLAY=$display timeout 120 "$loader" Vesperglen.scr /s) > "$check/wide.log" 2>&1 &
   pid=$!
   sleep 20
@@ -348,11 +350,10 @@ check_monitors() {
   outer=:$(start_x Xvfb -screen 0 1700x700x24 -nolisten tcp)
   display=:$(DISPLAY=$outer start_x Xephyr +xinerama -screen 800x600 -screen 800x600 -nolisten tcp)
   # Wine takes monitors from RandR, which Xephyr reports as one output; Xinerama has both heads.
-  restart_wine
   "$loader64" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f > /dev/null 2>&1
-  restart_wine
-  DISPLAY=$display xsetroot -solid '#808080'
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
+  DISPLAY=$display xsetroot -solid '#808080'
+  restart_wine
   (cd "$build" && DISPLAY=$display timeout 120 "$loader" Vesperglen.scr /s) > "$check/monitors.log" 2>&1 &
   pid=$!
   sleep 20
