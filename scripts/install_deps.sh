@@ -10,7 +10,7 @@ case "$mode" in
   run) packages="$packages imagemagick" ;;
   test) ;;
   ci) packages="$packages clang libclang-rt-14-dev patch mingw-w64 xvfb x11-utils xdotool imagemagick sox wine wine64
-    python3 file icoutils xserver-xephyr x11-xserver-utils" ;;
+    python3 file icoutils xserver-xephyr" ;;
 esac
 missing=""
 for p in $packages; do

@@ -17,11 +17,11 @@
 #   dialog    /c shows the settings dialog on Wine's controls; a click and OK store the setting
 #   wide      on a 1920x1080 screen, whose only mode is wide, /s shows the picture in the centred
 #             4:3 area between black bars, without a message box
-#   preview   /p in a preview pane (preview_host.exe) takes under 2% of a core and ends when the
-#             pane closes
+#   preview   /p in a preview pane (preview_host.exe) takes under 2% of a core, wakes under 50
+#             times a second, and ends when the pane closes
 #   monitors  with two monitors (Xephyr with Xinerama inside an Xvfb screen; Wine told to read the
-#             monitors from Xinerama), the second is covered black while /s runs and a click on it
-#             ends the run
+#             monitors from Xinerama) and a grey desktop window over both, the second is covered
+#             black while /s runs and a click on it ends the run
 # Pictures, frames and logs go to build/win64/check. Builds first unless VG_SKIP_BUILD=1.
 #   VG_CHECK_FRAMES  presented frames of the recorded runs (default 400, 100 ms each)
 #   VG_WINDOWS_BUILDS  the folder holding win64/ and win32/ (default build), to check other builds
@@ -313,8 +313,18 @@ check_wide() {
   restart_wine
 }
 
+# Times the threads of process $1 were woken: a polling loop under a busy machine takes little CPU
+# but still wakes thousands of times a second, each time for a call to the wineserver.
+wakeups() {
+  local total=0 task
+  for task in /proc/"$1"/task/*; do
+    total=$((total + $(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status" 2> /dev/null || echo 0)))
+  done
+  echo $total
+}
+
 check_preview() {
-  local pid saver hz s0 s1 cpu
+  local pid saver hz s0 s1 w0 w1 cpu rate
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
   (cd "$build" && "$loader" preview_host.exe Vesperglen.scr 16) > "$check/preview.log" 2>&1 &
   pid=$!
@@ -327,23 +337,43 @@ check_preview() {
   hz=$(getconf CLK_TCK)
   sleep 3
   s0=$(awk '{print $14 + $15}' "/proc/$saver/stat")
+  w0=$(wakeups "$saver")
   sleep 10
   s1=$(awk '{print $14 + $15}' "/proc/$saver/stat" 2> /dev/null || echo "$s0")
+  w1=$(wakeups "$saver")
   cpu=$(awk -v t=$((s1 - s0)) -v hz="$hz" 'BEGIN { printf "%.2f", 100 * t / hz / 10 }')
+  rate=$(((w1 - w0) / 10))
   DISPLAY=$DISPLAY import -window root "$check/preview.png"
   wait_exit $pid 60 || kill $pid 2> /dev/null
   local ended
   ended=$(tr -d '\r' < "$check/preview.log" | tail -1)
-  if awk -v c="$cpu" 'BEGIN { exit !(c < 2) }' && [ "${ended%% *}" = ended ]; then
-    pass "preview: $cpu% of a core while shown; $ended when the pane closed"
+  if awk -v c="$cpu" 'BEGIN { exit !(c < 2) }' && [ "$rate" -lt 50 ] && [ "${ended%% *}" = ended ]; then
+    pass "preview: $cpu% of a core and $rate wake-ups/s while shown; $ended when the pane closed"
   else
-    fail preview "$cpu% of a core while shown; at the pane's close: $ended"
+    fail preview "$cpu% of a core and $rate wake-ups/s while shown; at the pane's close: $ended"
   fi
 }
 
+# Stands in for the desktop: a grey window over both monitors for $1 seconds.
+show_desktop() {
+  python3 -c 'import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XFlush.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+x.XMapWindow(d, x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1600, 600, 0, 0, 0x808080))
+x.XFlush(d)
+time.sleep(float(sys.argv[1]))' "$1"
+}
+
 check_monitors() {
-  if ! command -v Xephyr > /dev/null || ! command -v xsetroot > /dev/null; then
-    echo "SKIP monitors: Xephyr or xsetroot is missing (scripts/install_deps.sh ci)"
+  if ! command -v Xephyr > /dev/null; then
+    echo "SKIP monitors: Xephyr is missing (scripts/install_deps.sh ci)"
     return
   fi
   local outer display pid second first
@@ -352,7 +382,7 @@ check_monitors() {
   # Wine takes monitors from RandR, which Xephyr reports as one output; Xinerama has both heads.
   "$loader64" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f > /dev/null 2>&1
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
-  DISPLAY=$display xsetroot -solid '#808080'
+  DISPLAY=$display show_desktop 90 &
   restart_wine
   (cd "$build" && DISPLAY=$display timeout 120 "$loader" Vesperglen.scr /s) > "$check/monitors.log" 2>&1 &
   pid=$!
