@@ -189,6 +189,7 @@ void ReleaseDevice() {
     device->Release();
   }
   device = nullptr;
+  pictureBoxed = false;
   if (direct3D) direct3D->Release();
   direct3D = nullptr;
 }

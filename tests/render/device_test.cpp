@@ -228,6 +228,17 @@ TEST_F(Device, AResetPlacesTheWindowCentredAndNoLongerTopmost) {
   EXPECT_EQ(rect.top, GetSystemMetrics(SM_CYSCREEN) / 2 - 300);
   EXPECT_EQ(rect.right - rect.left, 800);
   ReleaseDevice();
+
+  // On the desktop's mode the window covers that mode, not only the picture's 800 x 600.
+  Modes({{1920, 1080, 60, D3DFMT_X8R8G8B8}});
+  ASSERT_TRUE(InitDevice(saverWindow));
+  SoftwareDeviceLose(device, 0);
+  PresentFrame();
+  GetWindowRect(saverWindow, &rect);
+  EXPECT_EQ(rect.right - rect.left, 1920);
+  EXPECT_EQ(rect.bottom - rect.top, 1080);
+  EXPECT_EQ(rect.left, GetSystemMetrics(SM_CXSCREEN) / 2 - 960);
+  ReleaseDevice();
   DestroyWindow(saverWindow);
   saverWindow = nullptr;
   UnregisterClassA("DeviceTestSaver", nullptr);
