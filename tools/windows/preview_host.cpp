@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   wc.lpszClassName = "PreviewPane";
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
   RegisterClassA(&wc);
-  HWND pane = CreateWindowExA(0, "PreviewPane", "Preview pane", WS_POPUP | WS_VISIBLE, 100, 100, 152, 112,
+  HWND pane = CreateWindowExA(0, "PreviewPane", "Preview pane", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100, 152, 112,
                               nullptr, nullptr, nullptr, nullptr);
   char command[1024];
   std::snprintf(command, sizeof command, "\"%s\" /p %lu", argv[1],
