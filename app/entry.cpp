@@ -131,6 +131,9 @@ void StartPreview() {
   }
 }
 
+// A few passes a second: nothing a user sees, and the preview notices its pane going within this.
+constexpr DWORD kPreviewWaitMs = 250;
+
 void RunMainLoop() {
   while (!quitRequested) {
     MSG msg;
@@ -144,10 +147,10 @@ void RunMainLoop() {
     } else if (runMode == FullScreen) {
       RunFrame();
     } else {
-      // The preview draws only when painted: until a message comes there is nothing to do. Unlike
-      // WaitMessage this also returns for a message sent by another thread, such as the WM_DESTROY
-      // of the host closing its preview window, which is handled within the wait.
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+      // The preview draws only when painted: until a message comes there is nothing to do. The
+      // wait is bounded because the host closing its pane destroys our child window from another
+      // process, which some systems (Wine) deliver only to a thread that looks at its queue.
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, kPreviewWaitMs, QS_ALLINPUT);
     }
   }
 }
