@@ -148,9 +148,11 @@ void RunMainLoop() {
       RunFrame();
     } else {
       // The preview draws only when painted: until a message comes there is nothing to do. The
-      // wait is bounded because the host closing its pane destroys our child window from another
-      // process, which some systems (Wine) deliver only to a thread that looks at its queue.
+      // host closing its pane destroys our child window from another process, and some systems
+      // (Wine) then destroy it without a WM_DESTROY to a thread that is waiting: the bounded wait
+      // lets the loop see the window gone.
       MsgWaitForMultipleObjects(0, nullptr, FALSE, kPreviewWaitMs, QS_ALLINPUT);
+      if (!IsWindow(saverWindow)) quitRequested = true;
     }
   }
 }
