@@ -148,11 +148,11 @@ void RunMainLoop() {
       RunFrame();
     } else {
       // The preview draws only when painted: until a message comes there is nothing to do. The
-      // host closing its pane destroys our child window from another process, and some systems
-      // (Wine) then destroy it without a WM_DESTROY to a thread that is waiting: the bounded wait
-      // lets the loop see the window gone.
+      // host closing its pane should destroy our child window with it, but some systems (Wine)
+      // send no WM_DESTROY to a thread that is waiting, or leave the child behind: the bounded
+      // wait lets the loop see the window or its pane gone.
       MsgWaitForMultipleObjects(0, nullptr, FALSE, kPreviewWaitMs, QS_ALLINPUT);
-      if (!IsWindow(saverWindow)) quitRequested = true;
+      if (!IsWindow(saverWindow) || !IsWindow(parentWindow)) quitRequested = true;
     }
   }
 }
