@@ -10,6 +10,7 @@
 #include "app/frame_clock.h"
 #include "app/hyperlink.h"
 #include "app/message_pump.h"
+#include "app/monitor_covers.h"
 #include "app/saver_window.h"
 #include "app/screen_state.h"
 #include "app/settings.h"
@@ -132,15 +133,29 @@ void StartPreview() {
   }
 }
 
+// A few passes a second: nothing a user sees, and the preview notices its pane going within this.
+constexpr DWORD kPreviewWaitMs = 250;
+
 void RunMainLoop() {
   while (!quitRequested) {
-    if (!HandleNextMessage() && runMode == FullScreen) RunFrame();
+    if (HandleNextMessage()) continue;
+    if (runMode == FullScreen) {
+      RunFrame();
+    } else {
+      // The preview draws only when painted: until a message comes there is nothing to do. The
+      // host closing its pane should destroy our child window with it, but some systems (Wine)
+      // send no WM_DESTROY to a thread that is waiting, or leave the child behind: the bounded
+      // wait lets the loop see the window or its pane gone.
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, kPreviewWaitMs, QS_ALLINPUT);
+      if (!IsWindow(saverWindow) || !IsWindow(parentWindow)) quitRequested = true;
+    }
   }
 }
 
 }  // namespace
 
 void ShutdownApp() {
+  RemoveMonitorCovers();
   ReleaseDevice();
   ShutdownScene();
   if (IsWindow(saverWindow)) DestroyWindow(saverWindow);
@@ -171,12 +186,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RecordLoadingStep("device");
     DrawBlankFrame();
     if (!InitScene()) return 0;
+    CoverOtherMonitors();
   }
   ShowWindow(saverWindow, SW_SHOWNORMAL);
   StartFrameClock();
   RunMainLoop();
+  // Stored first: whatever goes wrong while the device, the sound and the windows go, or if the
+  // process is ended meanwhile, the settings are kept.
+  SaveSettings();
   ShutdownApp();
   ShowCursor(TRUE);
-  SaveSettings();
   return 0;
 }

@@ -111,8 +111,8 @@ add_custom_target(content DEPENDS ${VG_PACKAGE_DIR}/content.stamp)
 
 set(VG_RESOURCE_SCRIPT ${CMAKE_SOURCE_DIR}/resources/vesperglen.rc)
 set_source_files_properties(${VG_RESOURCE_SCRIPT} PROPERTIES
-  COMPILE_OPTIONS "-I${VG_ICON_DIR}"
-  OBJECT_DEPENDS ${VG_ICON_DIR}/vesperglen.ico)
+  COMPILE_OPTIONS "-I${VG_ICON_DIR};-I${CMAKE_SOURCE_DIR}/resources"
+  OBJECT_DEPENDS "${VG_ICON_DIR}/vesperglen.ico;${CMAKE_SOURCE_DIR}/resources/vesperglen.manifest")
 
 add_executable(vesperglen WIN32 ${VG_SYSTEM_SOURCES} ${VG_PLATFORM_SOURCES} ${VG_RESOURCE_SCRIPT})
 set_target_properties(vesperglen PROPERTIES OUTPUT_NAME Vesperglen SUFFIX .scr)
@@ -120,6 +120,8 @@ target_include_directories(vesperglen PRIVATE ${VG_PLATFORM_INCLUDES} ${CMAKE_SO
 # stb comes from the build machine's headers; they are plain C and platform-neutral.
 target_include_directories(vesperglen SYSTEM PRIVATE /usr/include/stb)
 target_link_options(vesperglen PRIVATE -static -static-libgcc -static-libstdc++)
+# The static runtime brings its debug information along; a release ships without it.
+target_link_options(vesperglen PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 target_link_libraries(vesperglen PRIVATE
   ${VG_D3D8_LIBRARY} winmm shlwapi comctl32 shell32 gdi32 user32 advapi32)
 target_link_libraries(vesperglen PRIVATE vg_jpeg msacm32 $<$<BOOL:${VG_XMP_SOURCE}>:vg_xmp>
@@ -142,3 +144,9 @@ add_custom_command(
   DEPENDS vesperglen ${VG_PACKAGE_DIR}/content.stamp
   COMMENT "Packing ${VG_PACKAGE_ZIP}")
 add_custom_target(package_zip ALL DEPENDS ${VG_PACKAGE_ZIP})
+
+# For the Wine checks: a host window that runs the saver's preview in it, as the Display
+# Properties page does.
+add_executable(preview_host ${CMAKE_SOURCE_DIR}/tools/windows/preview_host.cpp)
+target_link_options(preview_host PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(preview_host PRIVATE user32 gdi32)

@@ -12,6 +12,8 @@ DisplayMode displayModes[kMaxDisplayModes];
 int displayModeCount = 0;
 DisplayMode currentMode;
 D3DPRESENT_PARAMETERS presentParameters;
+bool pictureBoxed = false;
+D3DVIEWPORT8 pictureViewport;
 
 namespace {
 
@@ -51,6 +53,28 @@ bool Accepts(const D3DDISPLAYMODE& mode, uint32_t* bits) {
   return !Listed(*bits, mode.Width, mode.Height);
 }
 
+uint32_t BitsOf(D3DFORMAT format) { return format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5 ? 16 : 32; }
+
+// Displays that list no 4:3 mode at all (wide laptop panels, virtual machines, remote sessions)
+// would otherwise leave the saver nothing to run on: it stays on the desktop's own mode instead.
+DisplayMode DesktopDisplayMode() {
+  D3DDISPLAYMODE desktop;
+  if (FAILED(direct3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop))) return DisplayMode{};
+  return DisplayMode{desktop.Width, desktop.Height, BitsOf(desktop.Format), desktop.Format,
+                     ChooseDepthFormat(desktop.Format)};
+}
+
+// The largest centred 4:3 area of the mode, where the 800 x 600 space is drawn.
+D3DVIEWPORT8 FourThreeArea(uint32_t width, uint32_t height) {
+  uint32_t areaWidth = width, areaHeight = height;
+  if (uint64_t(width) * 3 > uint64_t(height) * 4) {
+    areaWidth = uint32_t(uint64_t(height) * 4 / 3);
+  } else {
+    areaHeight = uint32_t(uint64_t(width) * 3 / 4);
+  }
+  return D3DVIEWPORT8{(width - areaWidth) / 2, (height - areaHeight) / 2, areaWidth, areaHeight, 0.0f, 1.0f};
+}
+
 // Without a depth format the device gets no depth buffer rather than an invalid one; the saver
 // draws with depth testing off anyway.
 void FillDepth(D3DPRESENT_PARAMETERS& p) {
@@ -74,6 +98,12 @@ void EnumerateDisplayModes() {
 }
 
 void SelectDisplayMode() {
+  pictureBoxed = displayModeCount == 0;
+  if (pictureBoxed) {
+    currentMode = DesktopDisplayMode();
+    pictureViewport = FourThreeArea(currentMode.width, currentMode.height);
+    return;
+  }
   uint32_t bits = prefer32Bit ? 32 : 16;
   for (int i = 0; i < displayModeCount; ++i) {
     const DisplayMode& m = displayModes[i];
@@ -82,7 +112,17 @@ void SelectDisplayMode() {
       return;
     }
   }
-  currentMode = displayModeCount > 0 ? displayModes[0] : DisplayMode{};
+  currentMode = displayModes[0];
+}
+
+void PreparePictureArea() {
+  if (!pictureBoxed) return;
+  // Clears reach only the viewport, and a discarded back buffer holds anything: the bars are
+  // cleared whole every frame before the picture's area is set.
+  D3DVIEWPORT8 whole = {0, 0, currentMode.width, currentMode.height, 0.0f, 1.0f};
+  device->SetViewport(&whole);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 0.0f, 0);
+  device->SetViewport(&pictureViewport);
 }
 
 bool InitDevice(HWND window) {
@@ -131,9 +171,12 @@ void PresentFrame() {
   RecordAfterPresent(device);
   if (device->TestCooperativeLevel() != D3DERR_DEVICENOTRESET) return;
   ResetDevice();
-  int x = GetSystemMetrics(SM_CXSCREEN) / 2 - windowWidth / 2;
-  int y = GetSystemMetrics(SM_CYSCREEN) / 2 - windowHeight / 2;
-  SetWindowPos(saverWindow, HWND_NOTOPMOST, x, y, windowWidth, windowHeight, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+  // On the desktop's mode the window covers that mode, not only the 800 x 600 picture.
+  int width = pictureBoxed ? int(currentMode.width) : windowWidth;
+  int height = pictureBoxed ? int(currentMode.height) : windowHeight;
+  int x = GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2;
+  int y = GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2;
+  SetWindowPos(saverWindow, HWND_NOTOPMOST, x, y, width, height, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
 }
 
 void ReleaseDevice() {
@@ -146,6 +189,7 @@ void ReleaseDevice() {
     device->Release();
   }
   device = nullptr;
+  pictureBoxed = false;
   if (direct3D) direct3D->Release();
   direct3D = nullptr;
 }

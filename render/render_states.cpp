@@ -42,7 +42,10 @@ void SetOrthoProjection(float width, float height, float nearZ, float farZ) {
 
 void ClearTarget(DWORD color) { device->Clear(0, nullptr, D3DCLEAR_TARGET, color, 0.0f, 0); }
 
-void BeginDeviceScene() { device->BeginScene(); }
+void BeginDeviceScene() {
+  device->BeginScene();
+  PreparePictureArea();
+}
 
 void EndDeviceScene() { device->EndScene(); }
 

@@ -1,6 +1,8 @@
 // Resource ids shared by the resource script, the settings dialog and the Linux dialog builder.
 #pragma once
 
+// String 1 is the name Windows' Screen Saver Settings list shows for a .scr.
+#define IDS_SAVER_NAME 1
 #define IDD_SETTINGS 107
 #define IDI_VESPERGLEN 109
 
@@ -12,6 +14,10 @@
 #define IDC_MUSIC 1004
 #define IDC_SOUNDS 1015
 #define IDC_START_SCENE 1016
+
+// The version the version resource states, as numbers and as text.
+#define VESPERGLEN_VERSION 1, 0, 0, 0
+#define VESPERGLEN_VERSION_TEXT "1.0.0.0"
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

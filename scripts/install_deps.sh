@@ -18,7 +18,7 @@ case "$mode" in
   test) ;;
   wayland) packages="$packages $wayland_check" ;;
   ci) packages="$packages clang libclang-rt-14-dev patch mingw-w64 xvfb x11-utils xdotool imagemagick sox wine wine64
-    python3 file $wayland_check" ;;
+    python3 file icoutils xserver-xephyr $wayland_check" ;;
 esac
 missing=""
 for p in $packages; do
@@ -30,6 +30,19 @@ if [ -n "$missing" ]; then
   [ "$(id -u)" = 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
+fi
+# The Wine check runs the 32-bit release too where Debian's wine32 installs (an i386 foreign
+# architecture); where it does not, the check skips that run and says so.
+if [ "$mode" = ci ] && [ "$(dpkg --print-architecture)" = amd64 ] &&
+   ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
+  SUDO=""
+  [ "$(id -u)" = 0 ] || SUDO=sudo
+  if $SUDO dpkg --add-architecture i386 && $SUDO apt-get update -qq &&
+     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq wine32:i386 >/dev/null; then
+    echo "Installed wine32:i386"
+  else
+    echo "wine32:i386 could not be installed: the Wine check will skip the 32-bit build"
+  fi
 fi
 # The clock tests and runs compare a 12-hour and a 24-hour locale.
 for loc in en_US de_DE; do

@@ -1,54 +1,95 @@
 #!/bin/bash
-# Runs the 64-bit Windows build under wine64 on an 800x600x24 Xvfb screen and checks it against
-# the Linux build:
-#   install   the package's install.bat writes "dir", "name", "musicname", "settingsex"
+# Runs the Windows builds under Wine on Xvfb screens and checks them against the Linux build. The
+# 64-bit build runs under wine64; the 32-bit release under the 32-bit loader where the machine
+# runs i386 code and Debian's wine32 is installed (else it is skipped with a message). Both share
+# one 64-bit prefix, where the 32-bit build reads the 32-bit registry view (WOW6432Node).
+# For each build:
+#   install   its install.bat writes "dir", "name", "musicname", "settingsex" into the view the
+#             build reads
 #   frames    a recorded full-screen run over a scene change matches the Linux run of the same
 #             virtual clock (and so the same random seed), the clock excepted, which shows wall time
+#   keypress  a key ends /s (sound on) with exit status 0, and the run writes the settings back to
+#             that view; VG_EXIT_RUNS runs (default 3)
+#   resources the version resource ("Vesperglen screen saver"), string 1 "Vesperglen", the manifest
+#             (per-monitor DPI awareness) and no debug information (objdump -p, wrestool)
+# For the 64-bit build also:
 #   clock     the Windows frames show the clock
 #   dialog    /c shows the settings dialog on Wine's controls; a click and OK store the setting
-#   keypress  a key ends /s, and the run writes the settings back
+#   wide      on a 1920x1080 screen, whose only mode is wide, /s shows the picture in the centred
+#             4:3 area between black bars, without a message box
+#   preview   /p in a preview pane (preview_host.exe) takes under 2% of a core, wakes under 50
+#             times a second, and ends when the pane closes
+#   monitors  with two monitors (Xephyr with Xinerama inside an Xvfb screen; Wine told to read the
+#             monitors from Xinerama) and a grey desktop window over both, the second is covered
+#             black while /s runs and a click on it ends the run
 # Pictures, frames and logs go to build/win64/check. Builds first unless VG_SKIP_BUILD=1.
 #   VG_CHECK_FRAMES  presented frames of the recorded runs (default 400, 100 ms each)
+#   VG_WINDOWS_BUILDS  the folder holding win64/ and win32/ (default build), to check other builds
+#   VG_CHECKS        the cases to run, comma-separated (default all): install, resources, frames,
+#                    clock, dialog, keypress, wide, preview, monitors, win32
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=$root/build/win64
-check=$build/check
-package=$build/package/Vesperglen
+check=$root/build/win64/check
 frames=${VG_CHECK_FRAMES:-400}
+exit_runs=${VG_EXIT_RUNS:-3}
 key='HKLM\software\quarvix\screensavers\Vesperglen'
 # The run's settings: 30 s scenes, volume 80, clock shown, music and sounds on.
 settings_hex=0000000050000000000100000000000001010000
 
 if [ "${VG_SKIP_BUILD:-0}" != 1 ]; then
-  scripts/build_windows.sh win64 || exit 1
-  cmake --build "$build/host" -j"${VG_JOBS:-2}" --target vesperglen || exit 1
+  scripts/build_windows.sh all || exit 1
+  cmake --build build/win64/host -j"${VG_JOBS:-2}" --target vesperglen || exit 1
 fi
-for tool in wine Xvfb xdotool convert python3; do
-  command -v $tool > /dev/null || { echo "wine_check: $tool is missing (scripts/install_deps.sh ci)" >&2; exit 2; }
+# Debian puts the loaders under /usr/lib/wine; plain "wine" is the 32-bit one once wine32 is in.
+loader64=/usr/lib/wine/wine64
+[ -x "$loader64" ] || loader64=$(command -v wine64)
+loader32=/usr/lib/wine/wine
+[ -x "$loader32" ] || loader32=""
+for tool in "$loader64" wineserver Xvfb xdotool convert python3; do
+  command -v "$tool" > /dev/null || { echo "wine_check: $tool is missing (scripts/install_deps.sh ci)" >&2; exit 2; }
 done
 
 mkdir -p "$check"
-rm -rf "$check"/windows "$check"/linux "$check"/*.png "$check"/*.log
+rm -rf "$check"/windows* "$check"/linux "$check"/*.png "$check"/*.log
 export WINEPREFIX=$check/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset VESPERGLEN_FRAME_MS VESPERGLEN_FRAMES VESPERGLEN_CAPTURE VESPERGLEN_CAPTURE_EVERY
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$check/display" 2> "$check/xvfb.log" &
-xvfb=$!
+: > "$check/xservers"
 cleanup() {
   wineserver -k 2> /dev/null
-  kill "$xvfb" 2> /dev/null
+  kill $(cat "$check/xservers") 2> /dev/null
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -s "$check/display" ] && break; sleep 0.2; done
-export DISPLAY=:$(cat "$check/display")
+# Starts an X server ($1 and its arguments) on a free display; prints the display number.
+start_x() {
+  local file
+  file=$(mktemp "$check/display.XXXX")
+  "$@" -displayfd 3 3> "$file" > /dev/null 2>> "$check/xserver.log" &
+  echo $! >> "$check/xservers"
+  for _ in $(seq 50); do [ -s "$file" ] && break; sleep 0.2; done
+  cat "$file"
+  rm -f "$file"
+}
+main_display=:$(start_x Xvfb -screen 0 800x600x24 -nolisten tcp)
+export DISPLAY=$main_display
 
 passed=0
 failed=0
 pass() { echo "PASS $1"; passed=$((passed + 1)); }
 fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
 
-reg_value() { wine reg query "$key" /v "$1" 2> /dev/null | tr -d '\r' | awk -v v="$1" '$1 == v {print $3}'; }
+# The build under check: arch (win64 or win32), its folder, package, loader and registry view.
+use_build() {
+  arch=$1
+  build=${VG_WINDOWS_BUILDS:-$root/build}/$arch
+  package=$build/package/Vesperglen
+  if [ "$arch" = win64 ]; then loader=$loader64; view=/reg:64; else loader=$loader32; view=/reg:32; fi
+}
+# The registry through the 64-bit reg.exe, in the view of the build under check.
+reg_cmd() { "$loader64" reg "$@" "$view"; }
+reg_value() { reg_cmd query "$key" /v "$1" 2> /dev/null | tr -d '\r' | awk -v v="$1" '$1 == v {print $3}'; }
+run_saver() { (cd "$build" && "$loader" Vesperglen.scr "$@"); }
 
 # Waits up to $2 seconds for process $1 to end; false when it is still running.
 wait_exit() {
@@ -57,30 +98,32 @@ wait_exit() {
 }
 
 check_install() {
-  [ -d "$WINEPREFIX" ] || wineboot -i > "$check/wineboot.log" 2>&1
-  wine reg delete "$key" /f > /dev/null 2>&1
-  (cd "$package" && wine cmd /c install.bat) > "$check/install.log" 2>&1
+  [ -d "$WINEPREFIX" ] || "$loader64" wineboot -i > "$check/wineboot.log" 2>&1
+  "$loader64" reg delete "$key" /f /reg:64 > /dev/null 2>&1
+  "$loader64" reg delete "$key" /f /reg:32 > /dev/null 2>&1
+  (cd "$package" && "$loader" cmd /c install.bat) > "$check/install_$arch.log" 2>&1
   local dir settingsex
-  dir=$(wine reg query "$key" /v dir 2> /dev/null | tr -d '\r' | sed -n 's/^ *dir *REG_SZ *//p')
+  dir=$(reg_cmd query "$key" /v dir 2> /dev/null | tr -d '\r' | sed -n 's/^ *dir *REG_SZ *//p')
   settingsex=$(reg_value settingsex)
-  if [ "$dir" = "$(wine winepath -w "$package" 2> /dev/null | tr -d '\r')" ] &&
+  if [ "$dir" = "$("$loader64" winepath -w "$package" 2> /dev/null | tr -d '\r')" ] &&
      [ -n "$(reg_value musicname)" ] && [ "$(reg_value name)" = Vesperglen ] &&
      [ ${#settingsex} -eq 20 ]; then
-    pass "install: dir=$dir settingsex=$settingsex"
+    pass "$arch install: dir=$dir settingsex=$settingsex (view ${view#/reg:})"
   else
-    fail install "registry after install.bat: dir='$dir' (see $check/install.log)"
+    fail "$arch install" "registry view ${view#/reg:} after install.bat: dir='$dir' (see $check/install_$arch.log)"
   fi
 }
 
 record_windows() {
-  wine reg add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
-  (cd "$build" && VESPERGLEN_FRAME_MS=100 VESPERGLEN_FRAMES=$frames VESPERGLEN_CAPTURE_EVERY=20 \
-     VESPERGLEN_CAPTURE="$(wine winepath -w "$check/windows" | tr -d '\r')" \
-     timeout 600 wine Vesperglen.scr /s) > "$check/windows_run.log" 2>&1
+  reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
+  VESPERGLEN_FRAME_MS=100 VESPERGLEN_FRAMES=$frames VESPERGLEN_CAPTURE_EVERY=20 \
+    VESPERGLEN_CAPTURE="$("$loader64" winepath -w "$check/windows_$arch" | tr -d '\r')" \
+    timeout 900 "$loader" "$build/Vesperglen.scr" /s > "$check/windows_run_$arch.log" 2>&1 < /dev/null
 }
 
 record_linux() {
-  "$build/host/tools/vesperglen_content" --registry "$check/machine.reg" "$package"
+  local host=$root/build/win64/host
+  "$host/tools/vesperglen_content" --registry "$check/machine.reg" "$root/build/win64/package/Vesperglen"
   local hex
   hex=$(sed 's/../&,/g; s/,$//' <<< "$settings_hex")
   printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\software\\quarvix\\screensavers\\Vesperglen]\n"settings"=hex:%s\n' \
@@ -88,7 +131,7 @@ record_linux() {
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VESPERGLEN_MACHINE_REGISTRY="$check/machine.reg" \
     VESPERGLEN_REGISTRY="$check/user.reg" VESPERGLEN_FRAME_MS=100 VESPERGLEN_FRAMES=$frames \
     VESPERGLEN_CAPTURE="$check/linux" VESPERGLEN_CAPTURE_EVERY=20 \
-    timeout 600 "$build/host/vesperglen" /s > "$check/linux_run.log" 2>&1
+    timeout 600 "$host/vesperglen" /s > "$check/linux_run.log" 2>&1
 }
 
 # Per-pixel difference: the largest of the three channel differences, 0..255. The clock's corner
@@ -97,13 +140,13 @@ record_linux() {
 # off by more than 48 (texel ties on seams between pictures); a 25-pixel sprite missing or
 # misplaced, a 10% tint error or a 2 s timing slip each break at least one of them.
 compare_frames() {
-  local count=0 bad=0 report=$check/frames.txt
+  local count=0 bad=0 report=$check/frames_$arch.txt
   : > "$report"
-  for windows_frame in "$check"/windows/frame_*.png; do
+  for windows_frame in "$check"/windows_$arch/frame_*.png; do
     local name linux_frame
     name=$(basename "$windows_frame")
     linux_frame=$check/linux/$name
-    [ -f "$linux_frame" ] || { fail frames "no Linux frame $name"; return; }
+    [ -f "$linux_frame" ] || { fail "$arch frames" "no Linux frame $name"; return; }
     count=$((count + 1))
     convert "$windows_frame" "$linux_frame" -compose difference -composite -separate \
       -evaluate-sequence max -fill black -draw "rectangle 660,555 799,599" -depth 8 gray:- |
@@ -126,18 +169,18 @@ print("%s mean %.2f p99 %d over48 %d %s" % (sys.argv[1], mean, p99, over, "ok" i
   done
   cat "$report"
   bad=$(grep -c 'BAD$' "$report")
-  if [ "$count" -lt 15 ]; then
-    fail frames "only $count frames captured (see $check/windows_run.log)"
+  if [ "$count" -lt $((frames / 20 * 3 / 4)) ]; then
+    fail "$arch frames" "only $count frames captured (see $check/windows_run_$arch.log)"
   elif [ "$bad" -gt 0 ]; then
-    fail frames "$bad of $count frames differ beyond the limits"
+    fail "$arch frames" "$bad of $count frames differ beyond the limits"
   else
-    pass "frames: $count frames, $(awk '{m += $3; if ($5 > p) p = $5} END {printf "mean %.2f, worst p99 %d", m / NR, p}' "$report")"
+    pass "$arch frames: $count frames, $(awk '{m += $3; if ($5 > p) p = $5} END {printf "mean %.2f, worst p99 %d", m / NR, p}' "$report")"
   fi
 }
 
 # Glyph pixels: near-white in every channel, which the scenery in the clock's corner never is.
 check_clock() {
-  local frame=$check/windows/frame_$(printf %06d $((frames / 2 / 20 * 20))).png lit
+  local frame=$check/windows_win64/frame_$(printf %06d $((frames / 2 / 20 * 20))).png lit
   lit=$(convert "$frame" -crop 140x45+660+555 +repage -separate -evaluate-sequence min \
     -threshold 85% -format '%[fx:round(mean*w*h)]' info: 2> /dev/null)
   if [ "${lit:-0}" -ge 40 ]; then pass "clock: $lit glyph pixels"; else fail clock "${lit:-no} glyph pixels in $frame"; fi
@@ -159,8 +202,8 @@ find_window() {
 }
 
 check_dialog() {
-  wine reg add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
-  (cd "$build" && timeout 120 wine Vesperglen.scr /c) > "$check/dialog.log" 2>&1 &
+  reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
+  (cd "$build" && timeout 120 "$loader" Vesperglen.scr /c) > "$check/dialog.log" 2>&1 &
   local pid=$! window
   window=$(find_window "Vesperglen properties") || { fail dialog "no dialog window"; return; }
   sleep 1
@@ -179,37 +222,229 @@ check_dialog() {
   fi
 }
 
+
+# A key ends /s with the sound on; the process exits with status 0 and has written the settings.
 check_keypress() {
-  wine reg delete "$key" /v settings /f > /dev/null 2>&1
-  (cd "$build" && timeout 120 wine Vesperglen.scr /s) > "$check/keypress.log" 2>&1 &
-  local pid=$!
-  find_window Vesperglen > /dev/null || { fail keypress "no saver window"; return; }
-  sleep 5
-  xdotool key space
-  if ! wait_exit $pid 30; then
-    fail keypress "the saver still runs 30 s after a key press"
+  local run pid status stored ok=0
+  for run in $(seq "$exit_runs"); do
+    reg_cmd delete "$key" /v settings /f > /dev/null 2>&1
+    (cd "$build" && timeout 120 "$loader" Vesperglen.scr /s; echo $? > "$check/keypress_$arch.status") \
+      > "$check/keypress_$arch.log" 2>&1 &
+    pid=$!
+    find_window Vesperglen > /dev/null || { fail "$arch keypress" "no saver window"; wait $pid; return; }
+    sleep 5
+    xdotool mousemove 10 10 key space
+    if ! wait_exit $pid 60; then
+      fail "$arch keypress" "the saver still runs 60 s after a key press"
+      return
+    fi
+    status=$(cat "$check/keypress_$arch.status")
+    stored=$(reg_value settings)
+    if [ "$status" != 0 ] || [ "${stored,,}" != "$settings_hex" ]; then
+      fail "$arch keypress" "run $run: exit status $status, settings after the run '${stored}'"
+      return
+    fi
+    ok=$((ok + 1))
+  done
+  pass "$arch keypress: $ok runs ended with status 0, default settings written ($settings_hex)"
+}
+
+check_resources() {
+  local file=$build/Vesperglen.scr objdump=x86_64-w64-mingw32-objdump strings_found manifest
+  [ "$arch" = win32 ] && objdump=i686-w64-mingw32-objdump
+  if ! command -v wrestool > /dev/null; then
+    fail "$arch resources" "wrestool is missing (scripts/install_deps.sh ci)"
     return
   fi
-  local stored
-  stored=$(reg_value settings)
-  if [ "${stored,,}" = "$settings_hex" ]; then
-    pass "keypress: ended, default settings written ($stored)"
+  local version string1 debug size
+  version=$(wrestool -x --raw --type=16 "$file" 2> /dev/null | strings -el)
+  string1=$(wrestool -x --raw --type=6 --name=1 "$file" 2> /dev/null | strings -el)
+  manifest=$(wrestool -x --raw --type=24 --name=1 "$file" 2> /dev/null)
+  debug=$($objdump -h "$file" | grep -c '\.debug')
+  size=$(stat -c %s "$file")
+  local missing=""
+  grep -q "Vesperglen screen saver" <<< "$version" || missing="$missing description"
+  grep -q "ProductName" <<< "$version" || missing="$missing product-name"
+  grep -q "Vesperglen" <<< "$string1" || missing="$missing string-1"
+  grep -q "PerMonitorV2" <<< "$manifest" || missing="$missing manifest"
+  [ "$debug" -eq 0 ] || missing="$missing stripped($debug debug sections)"
+  if [ -z "$missing" ]; then
+    pass "$arch resources: version, string 1, manifest, stripped ($size bytes)"
   else
-    fail keypress "settings after the run: '${stored}'"
+    fail "$arch resources" "missing:$missing"
   fi
+}
+
+# Black: every channel under 16 in the region ($2 = WxH+X+Y) of picture $1.
+mean_level() { convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:round(255*mean)]' info: 2> /dev/null; }
+
+# Wine's desktop process keeps the display it started on (and its modes and monitors) for as long
+# as the prefix's wineserver runs: a run on another X server starts a fresh one with the saver as
+# its first process, and ends it again.
+restart_wine() {
+  wineserver -k 2> /dev/null
+  timeout 30 wineserver -w 2> /dev/null
+}
+
+check_wide() {
+  local display pid left right centre
+  display=:$(start_x Xvfb -screen 0 1920x1080x24 -nolisten tcp)
+  reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
+  # The saver is the first Wine process on that screen, so the desktop process starts there.
+  restart_wine
+  (cd "$build" && DISPLAY=$display timeout 120 "$loader" Vesperglen.scr /s) > "$check/wide.log" 2>&1 &
+  pid=$!
+  sleep 20
+  DISPLAY=$display import -window root "$check/wide.png"
+  if DISPLAY=$display xdotool search --name "Initialization failed" > /dev/null 2>&1; then
+    fail wide "the message box \"Initialization failed\" shows (see $check/wide.png)"
+  else
+    left=$(mean_level "$check/wide.png" 230x1080+0+0)
+    right=$(mean_level "$check/wide.png" 230x1080+1690+0)
+    centre=$(mean_level "$check/wide.png" 1400x1000+260+40)
+    if [ "${left:-255}" -le 2 ] && [ "${right:-255}" -le 2 ] && [ "${centre:-0}" -ge 40 ]; then
+      pass "wide: 1920x1080 letterboxed (bars $left/$right, picture $centre)"
+    else
+      fail wide "bars $left/$right, picture ${centre:-none} (see $check/wide.png)"
+    fi
+  fi
+  DISPLAY=$display xdotool mousemove 960 540 key space
+  wait_exit $pid 60 || kill $pid 2> /dev/null
+  restart_wine
+}
+
+# Times the threads of process $1 were woken: a polling loop under a busy machine takes little CPU
+# but still wakes thousands of times a second, each time for a call to the wineserver.
+wakeups() {
+  local total=0 task
+  for task in /proc/"$1"/task/*; do
+    total=$((total + $(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status" 2> /dev/null || echo 0)))
+  done
+  echo $total
+}
+
+check_preview() {
+  local pid saver hz s0 s1 w0 w1 cpu rate
+  reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
+  (cd "$build" && "$loader" preview_host.exe Vesperglen.scr 16) > "$check/preview.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do
+    saver=$(pgrep -f 'Vesperglen[.]scr.*/p [0-9]' | head -1)
+    [ -n "$saver" ] && break
+    sleep 0.2
+  done
+  [ -n "$saver" ] || { fail preview "the preview did not start (see $check/preview.log)"; return; }
+  hz=$(getconf CLK_TCK)
+  sleep 3
+  s0=$(awk '{print $14 + $15}' "/proc/$saver/stat")
+  w0=$(wakeups "$saver")
+  sleep 10
+  s1=$(awk '{print $14 + $15}' "/proc/$saver/stat" 2> /dev/null || echo "$s0")
+  w1=$(wakeups "$saver")
+  cpu=$(awk -v t=$((s1 - s0)) -v hz="$hz" 'BEGIN { printf "%.2f", 100 * t / hz / 10 }')
+  rate=$(((w1 - w0) / 10))
+  DISPLAY=$DISPLAY import -window root "$check/preview.png"
+  wait_exit $pid 60 || kill $pid 2> /dev/null
+  local ended
+  ended=$(tr -d '\r' < "$check/preview.log" | tail -1)
+  if awk -v c="$cpu" 'BEGIN { exit !(c < 2) }' && [ "$rate" -lt 50 ] && [ "${ended%% *}" = ended ]; then
+    pass "preview: $cpu% of a core and $rate wake-ups/s while shown; $ended when the pane closed"
+  else
+    fail preview "$cpu% of a core and $rate wake-ups/s while shown; at the pane's close: $ended"
+  fi
+}
+
+# Stands in for the desktop: a grey window over both monitors for $1 seconds.
+show_desktop() {
+  python3 -c 'import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XFlush.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+x.XMapWindow(d, x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1600, 600, 0, 0, 0x808080))
+x.XFlush(d)
+time.sleep(float(sys.argv[1]))' "$1"
+}
+
+check_monitors() {
+  if ! command -v Xephyr > /dev/null; then
+    echo "SKIP monitors: Xephyr is missing (scripts/install_deps.sh ci)"
+    return
+  fi
+  local outer display pid second first
+  outer=:$(start_x Xvfb -screen 0 1700x700x24 -nolisten tcp)
+  display=:$(DISPLAY=$outer start_x Xephyr +xinerama -screen 800x600 -screen 800x600 -nolisten tcp)
+  # Wine takes monitors from RandR, which Xephyr reports as one output; Xinerama has both heads.
+  "$loader64" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f > /dev/null 2>&1
+  reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
+  DISPLAY=$display show_desktop 90 &
+  restart_wine
+  (cd "$build" && DISPLAY=$display timeout 120 "$loader" Vesperglen.scr /s) > "$check/monitors.log" 2>&1 &
+  pid=$!
+  sleep 20
+  DISPLAY=$display import -window root "$check/monitors.png"
+  first=$(mean_level "$check/monitors.png" 700x500+50+50)
+  second=$(mean_level "$check/monitors.png" 800x600+800+0)
+  DISPLAY=$display xdotool mousemove 1200 300 sleep 0.3 click 1
+  local ended=no
+  wait_exit $pid 30 && ended=yes
+  [ $ended = yes ] || kill $pid 2> /dev/null
+  "$loader64" reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f > /dev/null 2>&1
+  restart_wine
+  if [ "${second:-255}" -le 2 ] && [ "${first:-0}" -ge 40 ] && [ $ended = yes ]; then
+    pass "monitors: the second monitor covered black ($second), the picture on the first ($first), a click on the cover ended the run"
+  else
+    fail monitors "second monitor level ${second:-none}, first ${first:-none}, ended by a click there: $ended (see $check/monitors.png)"
+  fi
+}
+
+# Whether the 32-bit build can run here: the 32-bit loader, and a kernel that runs i386 code.
+can_run_win32() {
+  [ -n "$loader32" ] || { echo "SKIP win32: the 32-bit Wine loader is not installed (Debian's wine32)"; return 1; }
+  local answer
+  answer=$("$loader32" cmd /c echo ready 2> /dev/null | tr -d '\r')
+  [ "$answer" = ready ] || { echo "SKIP win32: the 32-bit Wine loader does not run on this machine"; return 1; }
 }
 
 summary() {
   echo "wine_check: $passed passed, $failed failed"
   [ "$failed" -eq 0 ]
 }
+
+wanted() { [[ ",${VG_CHECKS:-all}," == *",all,"* || ",${VG_CHECKS:-all}," == *",$1,"* ]]; }
+
+use_build win64
 check_install
 # Without its installation folder every run would stop at a message box.
 [ "$failed" -eq 0 ] || { summary; exit 1; }
-record_windows
-record_linux
-compare_frames
-check_clock
-check_dialog
-check_keypress
+wanted resources && check_resources
+if wanted frames; then
+  record_linux
+  record_windows
+  compare_frames
+  wanted clock && check_clock
+fi
+wanted dialog && check_dialog
+wanted keypress && check_keypress
+wanted wide && check_wide
+wanted preview && check_preview
+wanted monitors && check_monitors
+if wanted win32; then
+  use_build win32
+  check_resources
+  if can_run_win32; then
+    check_install
+    if wanted frames; then
+      [ -d "$check/linux" ] || record_linux
+      record_windows
+      compare_frames
+    fi
+    wanted keypress && check_keypress
+  fi
+fi
 summary

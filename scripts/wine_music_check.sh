@@ -4,7 +4,8 @@
 # two seconds (the music loops) and not clipped (peaks below full scale). Broken music files
 # (noise behind an ID3 tag; an MP3 with damaged frames; a module whose tempo is 0) must leave the
 # run going to its end, the first one silent. The Windows build runs under wine64 on an Xvfb
-# screen; the Linux one is the host build of build/win64.
+# screen; the Linux one is the host build of build/win64. A recording that is the same as the default
+# music's (as when the settings went to a registry view the build does not read) fails.
 # Recordings and logs go to build/win64/music_check. Builds first unless VG_SKIP_BUILD=1.
 #   VG_MUSIC_FRAMES  presented frames of each MP3 run (default 100, 100 ms each); the module runs
 #                    are 600 frames, past the module's return from its last order at 50 s
@@ -29,7 +30,11 @@ if [ "${VG_SKIP_BUILD:-0}" != 1 ]; then
   scripts/build_windows.sh win64 || exit 1
   cmake --build "$build/host" -j"${VG_JOBS:-2}" --target vesperglen || exit 1
 fi
-for tool in wine Xvfb sox python3; do
+# Debian puts the loaders under /usr/lib/wine; plain "wine" is the 32-bit one once wine32 is in.
+loader64=/usr/lib/wine/wine64
+[ -x "$loader64" ] || loader64=$(command -v wine64)
+wine64() { "$loader64" "$@"; }
+for tool in "$loader64" Xvfb sox python3; do
   command -v $tool > /dev/null || { echo "wine_music_check: $tool is missing (scripts/install_deps.sh ci)" >&2; exit 2; }
 done
 
@@ -57,13 +62,26 @@ sox_figure() {
   sox "$1" -n trim "$3" "$4" stat 2>&1 | awk -F: -v name="$2" '$1 ~ "^" name {gsub(/ /, "", $2); print $2}'
 }
 
-# Judges recording $2 under the name $1.
+# The first $2 seconds of recording $1, as a checksum of its samples.
+opening_sum() { sox "$1" -t raw - trim 0 "$2" 2> /dev/null | md5sum | cut -d' ' -f1; }
+
+# Judges recording $2 under the name $1; with $3, it must differ from that recording of the
+# default music over its length.
 judge() {
-  local name=$1 wav=$2 rms tail max min
+  local name=$1 wav=$2 default=${3:-} rms tail max min
   if [ ! -s "$wav" ]; then
     echo "FAIL $name: no recording (see ${wav%.wav}.log)"
     failed=$((failed + 1))
     return
+  fi
+  if [ -n "$default" ]; then
+    local length
+    length=$(soxi -D "$default" 2> /dev/null)
+    if [ -s "$default" ] && [ "$(opening_sum "$wav" "$length")" = "$(opening_sum "$default" "$length")" ]; then
+      echo "FAIL $name: the same as the default music's recording (the music setting was not read)"
+      failed=$((failed + 1))
+      return
+    fi
   fi
   rms=$(sox_figure "$wav" "RMS     amplitude" 0 "$seconds")
   tail=$(sox_figure "$wav" "RMS     amplitude" $((seconds - 2)) 2)
@@ -97,11 +115,11 @@ judge_broken() {
 
 record_windows() {
   local music=$1 wav=$2
-  wine reg add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
-  wine reg add "$key" /f /v musicname /t REG_SZ /d "$music" > /dev/null 2>&1
+  wine64 reg add "$key" /f /reg:64 /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
+  wine64 reg add "$key" /f /reg:64 /v musicname /t REG_SZ /d "$music" > /dev/null 2>&1
   (cd "$build" && VESPERGLEN_FRAME_MS=100 VESPERGLEN_FRAMES=$frames \
-     VESPERGLEN_AUDIO_OUT="$(wine winepath -w "$wav" | tr -d '\r')" \
-     timeout 300 wine Vesperglen.scr /s) > "${wav%.wav}.log" 2>&1
+     VESPERGLEN_AUDIO_OUT="$(wine64 winepath -w "$wav" | tr -d '\r')" \
+     timeout 300 "$loader64" Vesperglen.scr /s) > "${wav%.wav}.log" 2>&1
 }
 
 record_linux() {
@@ -114,20 +132,26 @@ record_linux() {
     VESPERGLEN_AUDIO_OUT="$wav" timeout 300 "$build/host/vesperglen" /s > "${wav%.wav}.log" 2>&1
 }
 
-[ -d "$WINEPREFIX" ] || wineboot -i > "$check/wineboot.log" 2>&1
-(cd "$package" && wine cmd /c install.bat) > "$check/install.log" 2>&1
+[ -d "$WINEPREFIX" ] || wine64 wineboot -i > "$check/wineboot.log" 2>&1
+(cd "$package" && wine64 cmd /c install.bat) > "$check/install.log" 2>&1
 "$build/host/tools/vesperglen_content" --registry "$check/machine.reg" "$package" > /dev/null
 
+# The default music, as install.bat names it, for the comparisons.
+default_music=$(wine64 reg query "$key" /v musicname /reg:64 2> /dev/null | tr -d '\r' | sed -n 's/^ *musicname *REG_SZ *//p')
 use_frames "$mp3_frames"
-record_windows "$(wine winepath -w "$mp3" | tr -d '\r')" "$check/windows_mp3.wav"
-judge "windows mp3" "$check/windows_mp3.wav"
+record_windows "$default_music" "$check/windows_default.wav"
+judge "windows default music" "$check/windows_default.wav"
+record_linux "$default_music" "$check/linux_default.wav"
+judge "linux default music" "$check/linux_default.wav"
+record_windows "$(wine64 winepath -w "$mp3" | tr -d '\r')" "$check/windows_mp3.wav"
+judge "windows mp3" "$check/windows_mp3.wav" "$check/windows_default.wav"
 record_linux "$mp3" "$check/linux_mp3.wav"
-judge "linux mp3" "$check/linux_mp3.wav"
+judge "linux mp3" "$check/linux_mp3.wav" "$check/linux_default.wav"
 use_frames "$module_frames"
 record_windows music.xm "$check/windows_xm.wav"
-judge "windows xm" "$check/windows_xm.wav"
+judge "windows xm" "$check/windows_xm.wav" "$check/windows_default.wav"
 record_linux music.xm "$check/linux_xm.wav"
-judge "linux xm" "$check/linux_xm.wav"
+judge "linux xm" "$check/linux_xm.wav" "$check/linux_default.wav"
 use_frames "$mp3_frames"
 
 python3 - "$mp3" "$check" <<'PY'
@@ -143,7 +167,7 @@ PY
 for broken in noise damaged; do
   silent=0
   [ $broken = noise ] && silent=1
-  record_windows "$(wine winepath -w "$check/$broken.mp3" | tr -d '\r')" "$check/windows_$broken.wav"
+  record_windows "$(wine64 winepath -w "$check/$broken.mp3" | tr -d '\r')" "$check/windows_$broken.wav"
   judge_broken "windows $broken mp3" "$check/windows_$broken.wav" $silent
   record_linux "$check/$broken.mp3" "$check/linux_$broken.wav"
   judge_broken "linux $broken mp3" "$check/linux_$broken.wav" $silent
@@ -153,7 +177,7 @@ done
 use_frames "$mp3_frames"
 tempo_zero=$check/tempo_zero.xm
 cp "$root/tests/fuzz/seeds/module/digibooster_tempo_zero.dgm" "$tempo_zero"
-record_windows "$(wine winepath -w "$tempo_zero" | tr -d '\r')" "$check/windows_tempo_zero.wav"
+record_windows "$(wine64 winepath -w "$tempo_zero" | tr -d '\r')" "$check/windows_tempo_zero.wav"
 judge_broken "windows tempo 0 module" "$check/windows_tempo_zero.wav" 0
 record_linux "$tempo_zero" "$check/linux_tempo_zero.wav"
 judge_broken "linux tempo 0 module" "$check/linux_tempo_zero.wav" 0

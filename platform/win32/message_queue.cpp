@@ -9,9 +9,6 @@
 namespace {
 
 constexpr int kQueueSize = 4096;
-// Waits are cut into slices so a caught signal is noticed without an event to wake the wait.
-constexpr DWORD kWaitSlice = 20;
-
 MSG queue[kQueueSize];
 int queueHead = 0;
 int queueCount = 0;
@@ -98,6 +95,15 @@ UINT QueueStatusOf(UINT message) {
 
 void WaitForInput(DWORD milliseconds) { WinsysWaitForEvents(milliseconds); }
 
+// Blocks until input, a signal or the next due timer; messages already queued are not waited on.
+void WaitForNextMessage(HWND window, UINT filterMin, UINT filterMax) {
+  MSG msg;
+  while (!TakeMessage(&msg, window, filterMin, filterMax, false)) {
+    if (window != nullptr && window != reinterpret_cast<HWND>(-1) && Win32FindWindow(window) == nullptr) return;
+    WaitForInput(Win32TimeToNextTimer(Now(), INFINITE));
+  }
+}
+
 // The character a key gives on a US layout; 0 for keys that give none.
 char CharacterOf(WPARAM key, bool shift, bool capsLock) {
   if (key >= 'A' && key <= 'Z') return char(shift != capsLock ? key : key - 'A' + 'a');
@@ -149,16 +155,11 @@ void PostQuitMessage(int exitCode) {
   quitCode = exitCode;
 }
 
-// A loop that peeks and finds nothing twice with no frame shown in between has nothing to do
-// until input or a timer comes (the preview's main loop): it waits for them instead of spinning.
-// A loop that shows a frame per pass never waits here.
+// Never waits, as in Windows: a loop with nothing to do calls MsgWaitForMultipleObjects.
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
-  static unsigned framesAtLastEmptyPeek = 0;
   if (msg == nullptr) return FALSE;
   if (TakeMessage(msg, window, filterMin, filterMax, (removeMessage & PM_REMOVE) != 0)) return TRUE;
   Win32PresentDirtySurfaces();
-  if (framesAtLastEmptyPeek == win32FramesShown) WaitForInput(Win32TimeToNextTimer(Now(), kWaitSlice));
-  framesAtLastEmptyPeek = win32FramesShown;
   return FALSE;
 }
 
@@ -174,6 +175,20 @@ DWORD GetQueueStatus(UINT flags) {
   return DWORD(waiting) << 16 | waiting;
 }
 
+// Returns once a message is queued, or after anything came in from the window system (which may
+// have been handled on the spot, as a window destroyed by another program is), or at the timeout.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
+  if (count != 0) return WAIT_FAILED;
+  Win32PresentDirtySurfaces();
+  MSG msg;
+  if (TakeMessage(&msg, nullptr, 0, 0, false)) return WAIT_OBJECT_0;
+  DWORD start = Now();
+  DWORD wait = Win32TimeToNextTimer(start, milliseconds);
+  WaitForInput(wait);
+  if (TakeMessage(&msg, nullptr, 0, 0, false)) return WAIT_OBJECT_0;
+  return milliseconds != INFINITE && Now() - start >= milliseconds ? WAIT_TIMEOUT : WAIT_OBJECT_0;
+}
+
 // -1 when the filter names a window that does not exist (or stops existing while waiting).
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
   if (msg == nullptr) return -1;
@@ -181,7 +196,7 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
     bool namesWindow = window != nullptr && window != reinterpret_cast<HWND>(-1);
     if (namesWindow && Win32FindWindow(window) == nullptr) return -1;
     Win32PresentDirtySurfaces();
-    WaitForInput(Win32TimeToNextTimer(Now(), kWaitSlice));
+    WaitForNextMessage(window, filterMin, filterMax);
   }
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }

@@ -254,6 +254,8 @@ void Win32InstallSignalHandlers();
 bool Win32TakeSignal();
 // True when a caught signal waits to be taken.
 bool Win32SignalPending();
+// Readable once a signal was caught and not yet taken; -1 before the handlers are installed.
+int Win32SignalFd();
 
 // ---- Files -----------------------------------------------------------------------------------
 // Decodes a Windows BMP file (8-bit palettised, 24 or 32 bits, bottom-up or top-down) into a new

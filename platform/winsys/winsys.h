@@ -97,6 +97,9 @@ bool WinsysForeignWindowSize(unsigned long id, int* width, int* height);
 void WinsysAttachForeignWindow(Win32Window* window, unsigned long id);
 // The session driver's calls (see WinsysDriver).
 void WinsysWaitForEvents(DWORD milliseconds);
+// Blocks until an X connection the process reads has input, a signal is caught, or `milliseconds`
+// pass (INFINITE: no limit). Call it right after pumping events, so nothing waits in a queue.
+void WinsysWaitOnConnections(DWORD milliseconds);
 bool WinsysWindowUnderPointer(Win32Window** topLevel, POINT* surfacePoint);
 
 // ---- Between the drivers ---------------------------------------------------------------------

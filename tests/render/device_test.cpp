@@ -110,11 +110,77 @@ TEST_F(Device, ManagedTexturesSurviveAResetAndDefaultPoolOnesBlockIt) {
   managed->Release();
 }
 
-TEST_F(Device, CreationFailureAndNoAcceptedModeReportFalse) {
-  Modes({{1280, 1024, 60, D3DFMT_X8R8G8B8}});
-  EXPECT_FALSE(InitDevice(nullptr));  // no accepted mode: creation on an all-zero mode fails
-  EXPECT_EQ(displayModeCount, 0);
+TEST_F(Device, CreationFailureReportsFalse) {
+  SoftwareAdapterFailCreateDevice(true);
+  EXPECT_FALSE(InitDevice(nullptr));
+  SoftwareAdapterFailCreateDevice(false);
   EXPECT_EQ(device, nullptr);
+}
+
+// The back buffer's pixel at (x, y), read through a lock.
+uint32_t BackBufferPixel(int x, int y) {
+  IDirect3DSurface8* surface = nullptr;
+  if (device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface) != D3D_OK) return 0xDEADBEEF;
+  D3DLOCKED_RECT locked;
+  uint32_t pixel = 0xDEADBEEF;
+  if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+    pixel = static_cast<const uint32_t*>(locked.pBits)[y * (locked.Pitch / 4) + x] & 0xFFFFFF;
+    surface->UnlockRect();
+  }
+  surface->Release();
+  return pixel;
+}
+
+TEST_F(Device, WithoutAnAcceptedModeTheDesktopModeShowsThePictureBetweenBlackBars) {
+  // Wide-only: the desktop's own mode, the picture in its centred 4:3 area.
+  Modes({{1920, 1080, 60, D3DFMT_X8R8G8B8}, {1280, 720, 60, D3DFMT_X8R8G8B8}});
+  ASSERT_TRUE(InitDevice(nullptr));
+  EXPECT_EQ(displayModeCount, 0);
+  EXPECT_EQ(currentMode.width, 1920u);
+  EXPECT_EQ(currentMode.height, 1080u);
+  EXPECT_EQ(currentMode.bits, 32u);
+  EXPECT_EQ(presentParameters.BackBufferWidth, 1920u);
+  // Whatever the last frame left in the bars, the next one has them black.
+  D3DVIEWPORT8 whole = {0, 0, 1920, 1080, 0.0f, 1.0f};
+  device->SetViewport(&whole);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFF, 0.0f, 0);
+  BeginDeviceScene();
+  ClearTarget(0xFF0000);
+  EndDeviceScene();
+  D3DVIEWPORT8 viewport;
+  device->GetViewport(&viewport);
+  EXPECT_EQ(viewport.X, 240u);
+  EXPECT_EQ(viewport.Y, 0u);
+  EXPECT_EQ(viewport.Width, 1440u);
+  EXPECT_EQ(viewport.Height, 1080u);
+  EXPECT_EQ(BackBufferPixel(0, 540), 0u);
+  EXPECT_EQ(BackBufferPixel(239, 540), 0u);
+  EXPECT_EQ(BackBufferPixel(240, 540), 0xFF0000u);
+  EXPECT_EQ(BackBufferPixel(1679, 0), 0xFF0000u);
+  EXPECT_EQ(BackBufferPixel(1680, 1079), 0u);
+  ReleaseDevice();
+
+  // A 5:4-only display: bars above and below.
+  Modes({{1280, 1024, 60, D3DFMT_R5G6B5}});
+  ASSERT_TRUE(InitDevice(nullptr));
+  EXPECT_EQ(currentMode.bits, 16u);
+  BeginDeviceScene();
+  EndDeviceScene();
+  device->GetViewport(&viewport);
+  EXPECT_EQ(viewport.Y, 32u);
+  EXPECT_EQ(viewport.Height, 960u);
+  EXPECT_EQ(viewport.Width, 1280u);
+  ReleaseDevice();
+
+  // Once a 4:3 mode is listed, its choice stands and the whole back buffer is the picture.
+  Modes({{1920, 1080, 60, D3DFMT_X8R8G8B8}, {1024, 768, 60, D3DFMT_X8R8G8B8}});
+  ASSERT_TRUE(InitDevice(nullptr));
+  EXPECT_EQ(currentMode.width, 1024u);
+  BeginDeviceScene();
+  EndDeviceScene();
+  device->GetViewport(&viewport);
+  EXPECT_EQ(viewport.X, 0u);
+  EXPECT_EQ(viewport.Width, 1024u);
 }
 
 TEST(RenderStates, MissingMatricesLoadTheIdentityAndClearsTouchOnlyTheTarget) {
@@ -161,6 +227,17 @@ TEST_F(Device, AResetPlacesTheWindowCentredAndNoLongerTopmost) {
   EXPECT_EQ(rect.left, GetSystemMetrics(SM_CXSCREEN) / 2 - 400);
   EXPECT_EQ(rect.top, GetSystemMetrics(SM_CYSCREEN) / 2 - 300);
   EXPECT_EQ(rect.right - rect.left, 800);
+  ReleaseDevice();
+
+  // On the desktop's mode the window covers that mode, not only the picture's 800 x 600.
+  Modes({{1920, 1080, 60, D3DFMT_X8R8G8B8}});
+  ASSERT_TRUE(InitDevice(saverWindow));
+  SoftwareDeviceLose(device, 0);
+  PresentFrame();
+  GetWindowRect(saverWindow, &rect);
+  EXPECT_EQ(rect.right - rect.left, 1920);
+  EXPECT_EQ(rect.bottom - rect.top, 1080);
+  EXPECT_EQ(rect.left, GetSystemMetrics(SM_CXSCREEN) / 2 - 960);
   ReleaseDevice();
   DestroyWindow(saverWindow);
   saverWindow = nullptr;

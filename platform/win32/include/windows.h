@@ -445,6 +445,10 @@ typedef struct tagBITMAP {
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
+#define INFINITE 0xFFFFFFFF
+#define WAIT_OBJECT_0 0x00000000L
+#define WAIT_TIMEOUT 0x00000102L
+#define WAIT_FAILED 0xFFFFFFFF
 
 #define QS_KEY 0x0001
 #define QS_MOUSEMOVE 0x0002
@@ -455,8 +459,9 @@ typedef struct tagBITMAP {
 #define QS_SENDMESSAGE 0x0040
 #define QS_HOTKEY 0x0080
 #define QS_ALLPOSTMESSAGE 0x0100
+#define QS_RAWINPUT 0x0400
 #define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
-#define QS_INPUT (QS_MOUSE | QS_KEY)
+#define QS_INPUT (QS_MOUSE | QS_KEY | QS_RAWINPUT)
 #define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
 #define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
 
@@ -670,6 +675,18 @@ BOOL GetClientRect(HWND window, LPRECT rect);
 BOOL GetWindowRect(HWND window, LPRECT rect);
 BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 int GetSystemMetrics(int index);
+
+// ---- Monitors: the stand-in shows one, the whole screen, as the primary ----------------------
+#define MONITORINFOF_PRIMARY 0x00000001
+typedef struct tagMONITORINFO {
+  DWORD cbSize;
+  RECT rcMonitor;
+  RECT rcWork;
+  DWORD dwFlags;
+} MONITORINFO, *LPMONITORINFO;
+typedef BOOL(CALLBACK* MONITORENUMPROC)(HMONITOR, HDC, LPRECT, LPARAM);
+BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC proc, LPARAM data);
+BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
 int ShowCursor(BOOL show);
 HWND GetParent(HWND window);
 HWND SetFocus(HWND window);
@@ -705,6 +722,8 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
 // The high word says which kinds (QS_*) of message wait in the queue, never waiting itself. The
 // low word, new kinds since the last look, reports the same: every waiting message counts as new.
 DWORD GetQueueStatus(UINT flags);
+// Only count 0 (no handles) is supported; the wake mask is taken as QS_ALLINPUT.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,7 +1,5 @@
 // The headless driver: no display. Windows keep their surfaces, so tests can read what was drawn,
 // and nothing is shown; the screen has a stand-in size.
-#include <time.h>
-
 #include "platform/winsys/winsys.h"
 
 namespace {
@@ -16,10 +14,8 @@ void HeadlessShowFrame(Win32Window*, const uint32_t*, int, int, int, bool) {}
 bool HeadlessOutputSize(Win32Window*, int*, int*) { return false; }
 void HeadlessPumpEvents() {}
 
-void HeadlessWaitForEvents(DWORD milliseconds) {
-  timespec pause = {time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-  nanosleep(&pause, nullptr);
-}
+// Only a caught signal or the time can end the wait.
+void HeadlessWaitForEvents(DWORD milliseconds) { WinsysWaitOnConnections(milliseconds); }
 
 bool HeadlessPointerWindow(Win32Window**, POINT*) { return false; }
 

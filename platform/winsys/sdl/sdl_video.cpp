@@ -279,7 +279,7 @@ POINT Win32SurfacePointFromSdl(Win32Window* topLevel, int x, int y) {
 
 namespace {
 
-void SdlWaitForEvents(DWORD milliseconds) { SDL_WaitEventTimeout(nullptr, int(milliseconds)); }
+void SdlWaitForEvents(DWORD milliseconds) { WinsysWaitOnConnections(milliseconds); }
 
 bool SdlPointerWindow(Win32Window** topLevel, POINT* surfacePoint) {
   SDL_Window* focus = SDL_GetMouseFocus();
