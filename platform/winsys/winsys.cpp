@@ -109,25 +109,30 @@ void TellSeenChange(bool seen) {
   std::fprintf(stderr, "vesperglen: %u frames shown, window %s\n", win32FramesSeen, seen ? "seen" : "unseen");
 }
 
+// Whether a frame presented in `top` now would be seen, counted. Instead of the retrace, a present
+// nobody sees waits for what may show the window again, or a timer long enough to cost next to
+// nothing. A window the program has not shown yet (the black frame before the scene starts) does
+// not wait.
+bool FrameToBeSeen(Win32Window* top) {
+  const WinsysDriver* driver = DriverOf(top);
+  const bool seen = driver->FrameSeen(top);
+  if ((top->style & WS_VISIBLE) != 0) TellSeenChange(seen);
+  if (!seen) {
+    if ((top->style & WS_VISIBLE) != 0) driver->WaitUnseen(top, kUnseenWaitMs);
+    return false;
+  }
+  ++win32FramesSeen;
+  return true;
+}
+
 }  // namespace
 
 void Win32ShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
                     bool waitForRetrace) {
   ++win32FramesShown;
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
-  if (top == nullptr) return;
-  const WinsysDriver* driver = DriverOf(top);
-  const bool seen = driver->FrameSeen(top);
-  if ((top->style & WS_VISIBLE) != 0) TellSeenChange(seen);
-  if (!seen) {
-    // Instead of the retrace, a present nobody sees waits for what may show the window again, or
-    // a timer long enough to cost next to nothing. A window the program has not shown yet (the
-    // black frame before the scene starts) does not wait.
-    if ((top->style & WS_VISIBLE) != 0) driver->WaitUnseen(top, kUnseenWaitMs);
-    return;
-  }
-  ++win32FramesSeen;
-  driver->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
+  if (top == nullptr || !FrameToBeSeen(top)) return;
+  DriverOf(top)->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
 }
 
 bool Win32FrameSeen(HWND window) {
@@ -146,6 +151,8 @@ void Win32NoteDeviceFrame(HWND window, bool waitForRetrace) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   if (top == nullptr) return;
   top->showsFrames = true;
+  // The device has drawn and swapped already; an unseen window still holds it to a frame a wait.
+  if (!FrameToBeSeen(top)) return;
   if (waitForRetrace && Win32HasDisplay()) WinsysPaceToRefreshRate();
 }
 

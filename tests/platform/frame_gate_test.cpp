@@ -149,3 +149,17 @@ TEST_F(FrameGate, TheDeviceDrawsNothingInAFrameNobodySees) {
   device->Release();
   direct3D->Release();
 }
+
+// A device that presents by itself (OpenGL swapping its own buffers) is held by the same gate.
+TEST_F(FrameGate, APresentOfADeviceThatShowsItsOwnFramesWaitsWhileUnseen) {
+  const unsigned seenBefore = win32FramesSeen;
+  ShowWindow(window, SW_SHOW);
+  FakeWindowSystem::seen = false;
+  Win32NoteDeviceFrame(window, true);
+  EXPECT_EQ(FakeWindowSystem::waits, 1);
+  EXPECT_EQ(win32FramesSeen, seenBefore);
+  FakeWindowSystem::seen = true;
+  Win32NoteDeviceFrame(window, false);
+  EXPECT_EQ(FakeWindowSystem::waits, 1);
+  EXPECT_EQ(win32FramesSeen, seenBefore + 1);
+}
