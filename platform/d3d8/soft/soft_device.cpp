@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/d3d8/device_bindings.h"
 #include "platform/d3d8/soft/soft_objects.h"
 #include "platform/d3d8/soft/software_device.h"
 #include "platform/win32/win32_display.h"
@@ -38,7 +39,7 @@ void ScalePretransformed(RasterVertex* vertices, UINT count, const BackBufferPla
 
 }  // namespace
 
-struct SoftDevice final : IDirect3DDevice8 {
+struct SoftDevice final : DeviceBindings<SoftVertexBuffer, SoftIndexBuffer> {
   SoftDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
              const D3DPRESENT_PARAMETERS& presentParameters);
   ~SoftDevice();
@@ -235,70 +236,11 @@ struct SoftDevice final : IDirect3DDevice8 {
   HRESULT WINAPI DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
                                         UINT primitiveCount, const void* indexData, D3DFORMAT indexFormat,
                                         const void* vertexData, UINT stride) override;
-  HRESULT WINAPI ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer8*, DWORD) override {
-    return D3DERR_INVALIDCALL;
-  }
-  HRESULT WINAPI CreateVertexShader(const DWORD*, const DWORD*, DWORD*, DWORD) override {
-    return D3DERR_INVALIDCALL;
-  }
   HRESULT WINAPI SetVertexShader(DWORD handle) override {
     if (handle & 1) return D3DERR_INVALIDCALL;
     fvf = handle;
     return D3D_OK;
   }
-  HRESULT WINAPI GetVertexShader(DWORD* handle) override {
-    if (!handle) return D3DERR_INVALIDCALL;
-    *handle = fvf;
-    return D3D_OK;
-  }
-  HRESULT WINAPI DeleteVertexShader(DWORD) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI SetVertexShaderConstant(DWORD, const void*, DWORD) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI GetVertexShaderConstant(DWORD, void*, DWORD) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI GetVertexShaderDeclaration(DWORD, void*, DWORD*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI GetVertexShaderFunction(DWORD, void*, DWORD*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI SetStreamSource(UINT number, IDirect3DVertexBuffer8* data, UINT stride) override {
-    if (number != 0) return D3DERR_INVALIDCALL;
-    if (data) data->AddRef();
-    if (stream) stream->Release();
-    stream = static_cast<SoftVertexBuffer*>(data);
-    streamStride = stride;
-    return D3D_OK;
-  }
-  HRESULT WINAPI GetStreamSource(UINT number, IDirect3DVertexBuffer8** data, UINT* stride) override {
-    if (number != 0 || !data || !stride) return D3DERR_INVALIDCALL;
-    *data = stream;
-    if (stream) stream->AddRef();
-    *stride = streamStride;
-    return D3D_OK;
-  }
-  HRESULT WINAPI SetIndices(IDirect3DIndexBuffer8* data, UINT base) override {
-    if (data) data->AddRef();
-    if (indices) indices->Release();
-    indices = static_cast<SoftIndexBuffer*>(data);
-    baseVertexIndex = base;
-    return D3D_OK;
-  }
-  HRESULT WINAPI GetIndices(IDirect3DIndexBuffer8** data, UINT* base) override {
-    if (!data || !base) return D3DERR_INVALIDCALL;
-    *data = indices;
-    if (indices) indices->AddRef();
-    *base = baseVertexIndex;
-    return D3D_OK;
-  }
-  HRESULT WINAPI CreatePixelShader(const DWORD*, DWORD*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI SetPixelShader(DWORD handle) override { return handle == 0 ? D3D_OK : D3DERR_INVALIDCALL; }
-  HRESULT WINAPI GetPixelShader(DWORD* handle) override {
-    if (!handle) return D3DERR_INVALIDCALL;
-    *handle = 0;
-    return D3D_OK;
-  }
-  HRESULT WINAPI DeletePixelShader(DWORD) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI SetPixelShaderConstant(DWORD, const void*, DWORD) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI GetPixelShaderConstant(DWORD, void*, DWORD) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI GetPixelShaderFunction(DWORD, void*, DWORD*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI DrawRectPatch(UINT, const float*, const D3DRECTPATCH_INFO*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI DrawTriPatch(UINT, const float*, const D3DTRIPATCH_INFO*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI DeletePatch(UINT) override { return D3DERR_INVALIDCALL; }
 
   // ---- internals
   void CreateBuffers();
@@ -337,11 +279,6 @@ struct SoftDevice final : IDirect3DDevice8 {
   D3DVIEWPORT8 viewport;
   D3DMATERIAL8 material;
   IDirect3DBaseTexture8* textures[kStageCount] = {};
-  SoftVertexBuffer* stream = nullptr;
-  UINT streamStride = 0;
-  SoftIndexBuffer* indices = nullptr;
-  UINT baseVertexIndex = 0;
-  DWORD fvf = 0;
   bool inScene = false;
   Health health = kHealthy;
   int lostReports = 0;
