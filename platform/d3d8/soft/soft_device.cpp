@@ -58,26 +58,17 @@ struct SoftDevice final : DeviceBindings<SoftVertexBuffer, SoftIndexBuffer> {
 
   // ---- IDirect3DDevice8
   HRESULT WINAPI TestCooperativeLevel() override;
-  UINT WINAPI GetAvailableTextureMem() override { return 256u << 20; }
-  HRESULT WINAPI ResourceManagerDiscardBytes(DWORD) override { return D3D_OK; }
   HRESULT WINAPI GetDirect3D(IDirect3D8** out) override {
     if (!out) return D3DERR_INVALIDCALL;
     *out = direct3D;
     direct3D->AddRef();
     return D3D_OK;
   }
-  HRESULT WINAPI GetDeviceCaps(D3DCAPS8*) override { return D3DERR_INVALIDCALL; }
   HRESULT WINAPI GetDisplayMode(D3DDISPLAYMODE* mode) override;
   HRESULT WINAPI GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* out) override {
     if (!out) return D3DERR_INVALIDCALL;
     *out = creation;
     return D3D_OK;
-  }
-  HRESULT WINAPI SetCursorProperties(UINT, UINT, IDirect3DSurface8*) override { return D3DERR_INVALIDCALL; }
-  void WINAPI SetCursorPosition(UINT, UINT, DWORD) override {}
-  BOOL WINAPI ShowCursor(BOOL) override { return FALSE; }
-  HRESULT WINAPI CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain8**) override {
-    return D3DERR_INVALIDCALL;
   }
   HRESULT WINAPI Reset(D3DPRESENT_PARAMETERS* presentParameters) override;
   HRESULT WINAPI Present(const RECT*, const RECT*, HWND destWindowOverride, const RGNDATA*) override;
@@ -87,23 +78,10 @@ struct SoftDevice final : DeviceBindings<SoftVertexBuffer, SoftIndexBuffer> {
     AddRef();
     return D3D_OK;
   }
-  HRESULT WINAPI GetRasterStatus(D3DRASTER_STATUS* status) override {
-    if (!status) return D3DERR_INVALIDCALL;
-    *status = D3DRASTER_STATUS{TRUE, 0};
-    return D3D_OK;
-  }
-  void WINAPI SetGammaRamp(DWORD, const D3DGAMMARAMP*) override {}
-  void WINAPI GetGammaRamp(D3DGAMMARAMP* ramp) override {
-    if (!ramp) return;
-    for (int i = 0; i < 256; ++i) ramp->red[i] = ramp->green[i] = ramp->blue[i] = WORD(i * 257);
-  }
   HRESULT WINAPI CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                IDirect3DTexture8** texture) override;
   HRESULT WINAPI CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
                                      IDirect3DVolumeTexture8**) override {
-    return D3DERR_INVALIDCALL;
-  }
-  HRESULT WINAPI CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture8**) override {
     return D3DERR_INVALIDCALL;
   }
   HRESULT WINAPI CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -118,17 +96,6 @@ struct SoftDevice final : DeviceBindings<SoftVertexBuffer, SoftIndexBuffer> {
                                            IDirect3DSurface8**) override {
     return D3DERR_INVALIDCALL;
   }
-  HRESULT WINAPI CreateImageSurface(UINT, UINT, D3DFORMAT, IDirect3DSurface8**) override {
-    return D3DERR_INVALIDCALL;
-  }
-  HRESULT WINAPI CopyRects(IDirect3DSurface8*, const RECT*, UINT, IDirect3DSurface8*, const POINT*) override {
-    return D3DERR_INVALIDCALL;
-  }
-  HRESULT WINAPI UpdateTexture(IDirect3DBaseTexture8*, IDirect3DBaseTexture8*) override {
-    return D3DERR_INVALIDCALL;
-  }
-  HRESULT WINAPI GetFrontBuffer(IDirect3DSurface8*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI SetRenderTarget(IDirect3DSurface8*, IDirect3DSurface8*) override { return D3DERR_INVALIDCALL; }
   HRESULT WINAPI GetRenderTarget(IDirect3DSurface8** out) override { return GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, out); }
   HRESULT WINAPI GetDepthStencilSurface(IDirect3DSurface8** out) override {
     if (out) *out = nullptr;
@@ -172,12 +139,6 @@ struct SoftDevice final : DeviceBindings<SoftVertexBuffer, SoftIndexBuffer> {
   }
   // Lights are accepted and ignored: with lighting on, vertices get the ambient and emissive
   // terms only (see LightVertex).
-  HRESULT WINAPI SetLight(DWORD, const D3DLIGHT8* light) override { return light ? D3D_OK : D3DERR_INVALIDCALL; }
-  HRESULT WINAPI GetLight(DWORD, D3DLIGHT8*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI LightEnable(DWORD, BOOL) override { return D3D_OK; }
-  HRESULT WINAPI GetLightEnable(DWORD, BOOL*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI SetClipPlane(DWORD, const float*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI GetClipPlane(DWORD, float*) override { return D3DERR_INVALIDCALL; }
   HRESULT WINAPI SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
     if (DWORD(state) >= kRenderStateCount) return D3DERR_INVALIDCALL;
     renderStates[state] = value;
@@ -188,14 +149,6 @@ struct SoftDevice final : DeviceBindings<SoftVertexBuffer, SoftIndexBuffer> {
     *value = renderStates[state];
     return D3D_OK;
   }
-  HRESULT WINAPI BeginStateBlock() override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI EndStateBlock(DWORD*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI ApplyStateBlock(DWORD) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI CaptureStateBlock(DWORD) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI DeleteStateBlock(DWORD) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI CreateStateBlock(D3DSTATEBLOCKTYPE, DWORD*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI SetClipStatus(const D3DCLIPSTATUS8*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI GetClipStatus(D3DCLIPSTATUS8*) override { return D3DERR_INVALIDCALL; }
   HRESULT WINAPI GetTexture(DWORD stage, IDirect3DBaseTexture8** out) override {
     if (stage >= kStageCount || !out) return D3DERR_INVALIDCALL;
     *out = textures[stage];
@@ -223,11 +176,6 @@ struct SoftDevice final : DeviceBindings<SoftVertexBuffer, SoftIndexBuffer> {
     if (passes) *passes = 1;
     return D3D_OK;
   }
-  HRESULT WINAPI GetInfo(DWORD, void*, DWORD) override { return S_FALSE; }
-  HRESULT WINAPI SetPaletteEntries(UINT, const PALETTEENTRY*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI GetPaletteEntries(UINT, PALETTEENTRY*) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI SetCurrentTexturePalette(UINT) override { return D3DERR_INVALIDCALL; }
-  HRESULT WINAPI GetCurrentTexturePalette(UINT*) override { return D3DERR_INVALIDCALL; }
   HRESULT WINAPI DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
   HRESULT WINAPI DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
                                       UINT primitiveCount) override;
