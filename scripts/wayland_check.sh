@@ -36,18 +36,7 @@ if ! tools_present; then
 fi
 mkdir -p "$check"
 rm -f "$check"/*.png "$check"/*.log
-passed=0
-failed=0
-
-result() {
-  if [ "$1" = ok ]; then
-    echo "PASS $2"
-    passed=$((passed + 1))
-  else
-    echo "FAIL $2: $3"
-    failed=$((failed + 1))
-  fi
-}
+. scripts/check_tally.sh
 
 . scripts/headless_sway.sh
 sway_setup
@@ -98,8 +87,6 @@ shot() {
   as_user_wait grim ${2:+-o "$2"} "$runtime/shot.png" && cp "$runtime/shot.png" "$check/$1.png"
 }
 
-# mean and standard deviation of a region of a picture, 0..1
-stats() { convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info:; }
 
 picture_in() {
   local mean deviation

@@ -25,21 +25,8 @@ done
 mkdir -p "$check"
 rm -f "$check"/*.png "$check"/*.log
 segments_before=$(ipcs -m | grep -c '^0x')
-passed=0
-failed=0
+. scripts/check_tally.sh
 
-result() {
-  if [ "$1" = ok ]; then
-    echo "PASS $2"
-    passed=$((passed + 1))
-  else
-    echo "FAIL $2: $3"
-    failed=$((failed + 1))
-  fi
-}
-
-# mean and standard deviation of a region of a picture, 0..1
-stats() { convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info:; }
 
 # Starts an Xvfb screen (WxHxDEPTH) on a free display: sets xvfb (its pid) and display.
 start_xvfb() {
