@@ -240,6 +240,13 @@ bool BuildMesh(Mesh* mesh, const unsigned char* data, int size) {
   return false;
 }
 
+void FreeMeshLibrary() {
+  for (int i = 0; i < meshLibrary.count; i++) delete meshLibrary.meshes[i];
+  meshLibrary.count = 0;
+}
+
+MeshLibrary::~MeshLibrary() { FreeMeshLibrary(); }
+
 Mesh* GetMesh(const char* name) {
   // Names are kept cut to 31 characters; compare in the same form so a long name is found again.
   char key[kMeshNameSize] = {};

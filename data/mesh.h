@@ -59,9 +59,14 @@ struct Mesh {
 struct MeshLibrary {
   Mesh* meshes[kMaxMeshes];
   int count;
+  ~MeshLibrary();
 };
 
 extern MeshLibrary meshLibrary;
+
+// Frees every mesh and its buffers. The buffers hold the device: until they go, so does the
+// device and whatever threads its driver runs.
+void FreeMeshLibrary();
 
 // Fills `mesh` (which must be empty) from a whole ".msh_s" file. Returns false, leaving the mesh
 // empty, when the file is broken: counts negative or past the end of the file, a vertex number

@@ -29,6 +29,13 @@ struct ModelFiller : DescriptorReader {
 
 }  // namespace
 
+void FreeModelLibrary() {
+  for (int i = 0; i < modelLibrary.count; i++) delete modelLibrary.models[i];
+  modelLibrary.count = 0;
+}
+
+ModelLibrary::~ModelLibrary() { FreeModelLibrary(); }
+
 Model::~Model() {
   delete[] meshes;
   delete[] textures;

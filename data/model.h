@@ -30,9 +30,12 @@ class Model {
 struct ModelLibrary {
   Model* models[kMaxModels];
   int count;
+  ~ModelLibrary();
 };
 
 extern ModelLibrary modelLibrary;
+
+void FreeModelLibrary();
 
 // The mesh and texture names of a descriptor, in load order; the names are at most 31
 // characters. Called with i = 0 .. count-1 after `count` is known.

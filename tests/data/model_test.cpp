@@ -79,10 +79,8 @@ class ContentLoadTest : public ::testing::Test {
     WriteTextFile("b.cgo", "nummeshes=1\r\nmesh0=smooth.msh_s\r\ntexture0=t1.tga\r\n");
   }
   void TearDown() override {
-    for (int i = 0; i < modelLibrary.count; i++) delete modelLibrary.models[i];
-    for (int i = 0; i < meshLibrary.count; i++) delete meshLibrary.meshes[i];
-    modelLibrary.count = 0;
-    meshLibrary.count = 0;
+    FreeModelLibrary();
+    FreeMeshLibrary();
     while (textureManager.count > 0) textureManager.ReleaseTexture(textureManager.records[0]);
     device = nullptr;
     std::filesystem::current_path(oldDir);
@@ -135,6 +133,20 @@ TEST_F(ContentLoadTest, ObjectListLoadsEachModelMeshAndPictureOnceWithItsBuffers
   ASSERT_EQ(smooth->indexBuffer->Lock(0, 0, &data, 0), D3D_OK);
   EXPECT_EQ(data[2 * 35], smooth->indices[35]);
   smooth->indexBuffer->Unlock();
+}
+
+// The libraries' clean-up at exit lets the last reference to the device go: a device kept alive
+// keeps its driver's threads running into process exit, where Wine's 32-bit loader deadlocks.
+TEST_F(ContentLoadTest, FreedLibrariesAndTexturesHoldNoDevice) {
+  WriteTextFile("gameobjs.txt", "[things/]\r\nboat=a.cgo\r\nsky=sky.tga\r\n[/things]\r\n");
+  LoadObjectList();
+  ASSERT_EQ(meshLibrary.count, 2);
+  device->AddRef();
+  FreeModelLibrary();
+  FreeMeshLibrary();
+  EXPECT_EQ(meshLibrary.count, 0);
+  while (textureManager.count > 0) textureManager.ReleaseTexture(textureManager.records[0]);
+  EXPECT_EQ(device->Release(), 1u);  // only the fixture's own reference is left
 }
 
 TEST_F(ContentLoadTest, MeshFilesAreReadOnceAndHandedBack) {
