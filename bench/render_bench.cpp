@@ -1,6 +1,6 @@
 // Renders fixed workloads with the software device, headless, through the system's own quad
 // layer, and prints milliseconds per frame (median, 95th percentile, CPU) and megapixels per
-// second. Usage: vesperglen_bench [frames per workload, default 200] [part of a workload name]
+// second, then the cost of an output's copy of another size. Usage: vesperglen_bench [frames per workload, default 200] [part of a workload name]
 #include <windows.h>
 #include <d3d8.h>
 
@@ -14,6 +14,7 @@
 
 #include "app/app_state.h"
 #include "draw/quads.h"
+#include "platform/winsys/x11/x11_pixels.h"
 #include "render/device.h"
 #include "render/render_states.h"
 
@@ -157,6 +158,30 @@ void Run(const Workload& w, int frames) {
               Percentile(wall, 0.95), Percentile(wall, 0.0), cpu, w.pixelsPerFrame / (median * 1000.0));
 }
 
+// The copy an output of another pixel size gets of the frame's picture, both ways of sampling.
+void RunOutputCopies(int frames) {
+  struct Copy {
+    int inWidth, inHeight, outWidth, outHeight;
+  };
+  PixelLayout plain;
+  PixelLayoutFromMasks(0xFF0000, 0xFF00, 0xFF, &plain);
+  for (Copy c : {Copy{2400, 1800, 1440, 1080}, Copy{2880, 2160, 1440, 1080}, Copy{1440, 1080, 2400, 1800}}) {
+    std::vector<uint32_t> from(size_t(c.inWidth) * size_t(c.inHeight), 0x336699), to(size_t(c.outWidth) * size_t(c.outHeight));
+    PixelImage in{reinterpret_cast<uint8_t*>(from.data()), c.inWidth, c.inHeight, c.inWidth * 4, 4};
+    PixelImage out{reinterpret_cast<uint8_t*>(to.data()), c.outWidth, c.outHeight, c.outWidth * 4, 4};
+    for (bool bilinear : {false, true}) {
+      std::vector<double> wall;
+      for (int i = 0; i < std::max(frames / 4, 5); ++i) {
+        auto start = std::chrono::steady_clock::now();
+        bilinear ? ResampleBilinear(in, out) : ConvertScaled(in, out, plain);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      }
+      std::printf("output copy %4dx%-4d -> %4dx%-4d %-9s median %7.3f ms  min %7.3f ms\n", c.inWidth, c.inHeight,
+                  c.outWidth, c.outHeight, bilinear ? "bilinear" : "nearest", Percentile(wall, 0.5), Percentile(wall, 0.0));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,6 +214,7 @@ int main(int argc, char** argv) {
   for (const Workload& w : workloads) {
     if (std::strstr(w.name, only)) Run(w, frames);
   }
+  if (std::strstr("output copy", only)) RunOutputCopies(frames);
   device->SetTexture(0, nullptr);
   background->Release();
   sprite->Release();

@@ -1,6 +1,7 @@
 // Presented pictures converted into the pixels of 16-, 24- and 30-bit X visuals.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/winsys/x11/x11_pixels.h"
@@ -52,4 +53,39 @@ TEST(X11Pixels, SameSizeCopiesAndOtherSizesScaleWithRowPitches) {
   EXPECT_EQ(big[2], 0x07E0);
   EXPECT_EQ(big[15], 0xFFFF);
   EXPECT_EQ(big[8], 0x001F);
+}
+
+namespace {
+
+std::vector<uint32_t> Resampled(std::vector<uint32_t> source, int inWidth, int inHeight, int outWidth,
+                                int outHeight) {
+  PixelImage in{reinterpret_cast<uint8_t*>(source.data()), inWidth, inHeight, inWidth * 4, 4};
+  std::vector<uint32_t> target(size_t(outWidth) * size_t(outHeight), 0xDEADBEEF);
+  PixelImage out{reinterpret_cast<uint8_t*>(target.data()), outWidth, outHeight, outWidth * 4, 4};
+  ResampleBilinear(in, out);
+  return target;
+}
+
+}  // namespace
+
+TEST(X11Pixels, ResampledCopiesBlendNeighboursAndKeepFlatColoursExact) {
+  // Alternate black and white columns halved: every pixel grey, not one of the two picked.
+  std::vector<uint32_t> stripes;
+  for (int i = 0; i < 8 * 4; ++i) stripes.push_back(i % 2 ? 0xFFFFFF : 0x000000);
+  for (uint32_t pixel : Resampled(stripes, 8, 4, 4, 2)) {
+    EXPECT_NEAR(int(pixel & 0xFF), 128, 1);
+    EXPECT_EQ(pixel & 0xFF, (pixel >> 8) & 0xFF);
+    EXPECT_EQ(pixel >> 24, 0xFFu);
+  }
+  // A flat colour stays itself at any size, up or down, and channels never bleed into each other.
+  for (auto [w, h] : {std::pair{3, 7}, std::pair{13, 2}, std::pair{1, 1}, std::pair{40, 30}}) {
+    for (uint32_t pixel : Resampled(std::vector<uint32_t>(5 * 4, 0x3366F9), 5, 4, w, h)) {
+      EXPECT_EQ(pixel, 0xFF3366F9u) << w << "x" << h;
+    }
+  }
+  // Enlarged, a ramp stays monotonic between its ends.
+  std::vector<uint32_t> ramp = Resampled({0x000000, 0xFFFFFF}, 2, 1, 8, 1);
+  EXPECT_EQ(ramp.front() & 0xFF, 0u);
+  EXPECT_EQ(ramp.back() & 0xFF, 0xFFu);
+  for (size_t i = 1; i < ramp.size(); ++i) EXPECT_GE(ramp[i] & 0xFF, ramp[i - 1] & 0xFF);
 }

@@ -1,6 +1,6 @@
 // The Wayland driver's table: the saver window on every output, and its frames. A frame drawn
 // into one of the shared buffers is attached as it is to every output of its size; another output
-// gets it scaled into a buffer of its own size. An output draws again only once the compositor has
+// gets it resampled into a buffer of its own size. An output draws again only once the compositor has
 // called back for its last frame, and a present waits until some output may draw, so outputs that
 // are off, hidden or covered cost nothing.
 #include <time.h>
@@ -48,13 +48,11 @@ void CopyScaled(const uint32_t* pixels, int width, int height, int pitchBytes, c
   Win32Rect in, out;
   WaylandPlaceCopy(picture, width, height, outputWidth, outputHeight, Win32FillsScreen(), &in, &out);
   if (in.width <= 0 || in.height <= 0 || out.width <= 0 || out.height <= 0) return;
-  static PixelLayout plain;
-  if (!plain.plain) PixelLayoutFromMasks(0xFF0000, 0xFF00, 0xFF, &plain);
   const uint8_t* source = reinterpret_cast<const uint8_t*>(pixels) + int64_t(in.y) * pitchBytes + in.x * 4;
   PixelImage from{const_cast<uint8_t*>(source), in.width, in.height, pitchBytes, 4};
   uint8_t* destination = reinterpret_cast<uint8_t*>(target.pixels) + (int64_t(out.y) * outputWidth + out.x) * 4;
   PixelImage to{destination, out.width, out.height, outputWidth * 4, 4};
-  ConvertScaled(from, to, plain);
+  ResampleBilinear(from, to);
 }
 
 // The buffer that shows this frame on the output: the frame's own when it has the output's size.

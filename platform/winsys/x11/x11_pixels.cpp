@@ -1,5 +1,6 @@
 #include "platform/winsys/x11/x11_pixels.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -90,6 +91,58 @@ void ConvertScaled(const PixelImage& in, const PixelImage& out, const PixelLayou
     } else {
       uint32_t* pixels = reinterpret_cast<uint32_t*>(target);
       same ? ConvertRow(row, pixels, out.width, layout) : ScaleRow(row, columns, pixels, out.width, layout);
+    }
+  }
+}
+
+namespace {
+
+// The two source pixels an output pixel blends, and the second's weight in 1/256.
+struct BilinearTap {
+  int first, second, weight;
+};
+
+void MakeTaps(int inSize, int outSize, std::vector<BilinearTap>* taps) {
+  taps->resize(size_t(outSize));
+  for (int i = 0; i < outSize; ++i) {
+    // The output pixel's centre in source pixels, in 1/256, less half a pixel.
+    int64_t at = std::max<int64_t>((2 * int64_t(i) + 1) * inSize * 128 / outSize - 128, 0);
+    int first = int(std::min<int64_t>(at >> 8, inSize - 1));
+    (*taps)[size_t(i)] = BilinearTap{first, std::min(first + 1, inSize - 1), int(at & 255)};
+  }
+}
+
+// Red and blue blend in one multiply, green in another; weights sum to 256, so nothing carries
+// into the next channel.
+uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
+  uint32_t keep = 256 - weight;
+  uint32_t redBlue = (((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight + 0x800080) >> 8) & 0xFF00FF;
+  uint32_t green = (((a & 0xFF00) * keep + (b & 0xFF00) * weight + 0x8000) >> 8) & 0xFF00;
+  return redBlue | green;
+}
+
+}  // namespace
+
+void ResampleBilinear(const PixelImage& in, const PixelImage& out) {
+  static std::vector<BilinearTap> columns, rows;
+  static std::vector<uint8_t> blended;
+  MakeTaps(in.width, out.width, &columns);
+  MakeTaps(in.height, out.height, &rows);
+  blended.resize(size_t(in.width) * 4);
+  const size_t rowBytes = size_t(in.width) * 4;
+  for (int y = 0; y < out.height; ++y) {
+    // Two rows into one first, byte by byte: a plain loop the compiler turns into vector code.
+    const BilinearTap& row = rows[size_t(y)];
+    const uint8_t* upper = in.bytes + int64_t(row.first) * in.pitchBytes;
+    const uint8_t* lower = in.bytes + int64_t(row.second) * in.pitchBytes;
+    const uint16_t weight = uint16_t(row.weight), keep = uint16_t(256 - row.weight);
+    uint8_t* mixed = blended.data();
+    for (size_t i = 0; i < rowBytes; ++i) mixed[i] = uint8_t((upper[i] * keep + lower[i] * weight + 128) >> 8);
+    const uint32_t* source = reinterpret_cast<const uint32_t*>(mixed);
+    uint32_t* target = reinterpret_cast<uint32_t*>(out.bytes + int64_t(y) * out.pitchBytes);
+    for (int x = 0; x < out.width; ++x) {
+      const BilinearTap& c = columns[size_t(x)];
+      target[x] = Blend(source[c.first], source[c.second], uint32_t(c.weight)) | 0xFF000000u;
     }
   }
 }

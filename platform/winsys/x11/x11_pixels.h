@@ -26,3 +26,8 @@ struct PixelImage {
 // Writes `in` (4-byte 0x00RRGGBB) into `out` in `layout`: pixel for pixel when the sizes match,
 // else scaled with nearest-neighbour sampling.
 void ConvertScaled(const PixelImage& in, const PixelImage& out, const PixelLayout& layout);
+
+// `in` scaled into `out`, both 4-byte 0x00RRGGBB, blending the two nearest pixels each way (sample
+// points at pixel centres): the copy another output gets, which nearest-neighbour sampling would
+// make shimmer as the picture moves. Opaque in a visual with alpha.
+void ResampleBilinear(const PixelImage& in, const PixelImage& out);
