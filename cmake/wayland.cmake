@@ -3,7 +3,7 @@
 # wayland-protocols, and the wlroots ones (layer shell, output power) from the Debian package that
 # carries them (scripts/fetch_wlr_protocols.sh). Without those files the driver is built without
 # them: full-screen toplevels only, no background layer.
-pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
+pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client wayland-egl)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
 if(NOT WAYLAND_PROTOCOLS_DIR)

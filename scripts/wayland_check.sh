@@ -6,6 +6,8 @@
 #   two_outputs      an output added while it runs (swaymsg create_output), 2560x1440 at scale 2:
 #                    both show the picture, the scaled one from buffers of its pixel size (not
 #                    magnified from its logical size)
+#   gl_outputs       the same two outputs with the OpenGL device (llvmpipe) drawing into each
+#                    surface itself: the picture between bars on both; a key ends it with 0
 #   outputs_come_and_go  on a sway nested in the headless one, whose outputs are windows there:
 #                    an output that goes (its window closed) and one that comes (create_output)
 #                    do not end the run, and both outputs show the picture
@@ -44,6 +46,7 @@ copy_build "$build" app
 registry=$runtime/registry.reg
 count=$runtime/frames
 saver=""
+saver_env=()
 cleanup() {
   [ -n "$saver" ] && kill -KILL "$saver" 2> /dev/null
   sway_cleanup
@@ -56,7 +59,7 @@ start_saver() {
   local name=$1
   shift
   rm -f "$count"
-  as_user SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$registry" VESPERGLEN_FRAME_COUNT="$count" \
+  as_user SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$registry" VESPERGLEN_FRAME_COUNT="$count" "${saver_env[@]}" \
     "$sway_work/app/vesperglen" "$@" > "$check/$name.log" 2>&1 &
   saver=$!
 }
@@ -161,6 +164,39 @@ two_outputs() {
     result ok two_outputs
   fi
   stop_saver
+}
+
+# The OpenGL device (llvmpipe here) drawing into every output's surface itself through EGL, each
+# output at its own pixel size: both show the picture between black bars, and a key ends the run.
+gl_outputs() {
+  saver_env=(VESPERGLEN_DEVICE=gl)
+  start_saver gl_outputs /s -v
+  saver_env=()
+  drawing
+  as_user_wait swaymsg -q create_output
+  as_user_wait swaymsg -q output HEADLESS-2 mode 2560x1440 scale 2 position 1920 0
+  drawing "$(frames)"
+  sleep 1
+  shot gl_outputs_1 HEADLESS-1
+  shot gl_outputs_2 HEADLESS-2
+  cp "$count" "$check/gl_outputs.frames" 2> /dev/null
+  as_user_wait wtype -s 400 -k Escape
+  if ! ends_within 5; then
+    result fail gl_outputs "a key did not end it"
+    stop_saver
+  elif [ "$code" != 0 ]; then
+    result fail gl_outputs "a key ended it with $code"
+  elif ! grep -q "OpenGL device" "$check/gl_outputs.log"; then
+    result fail gl_outputs "no OpenGL device: $(head -n 3 "$check/gl_outputs.log" | tr '\n' ';')"
+  elif [ "$(grep -c 'drawn by the GPU device' "$check/gl_outputs.frames")" != 2 ]; then
+    result fail gl_outputs "the device does not draw both outputs itself: $(tail -n +2 "$check/gl_outputs.frames" | tr '\n' ';')"
+  elif ! picture_in "$check/gl_outputs_1.png" 1440x1080+240+0 || ! black_in "$check/gl_outputs_1.png" 200x1080+0+0; then
+    result fail gl_outputs "HEADLESS-1 does not show the picture between bars"
+  elif ! picture_in "$check/gl_outputs_2.png" 1920x1440+320+0 || ! black_in "$check/gl_outputs_2.png" 300x1440+0+0; then
+    result fail gl_outputs "HEADLESS-2 does not show the picture between bars"
+  else
+    result ok gl_outputs
+  fi
 }
 
 # Outputs that go: a sway nested in the headless one (its outputs are windows there) loses one
@@ -366,6 +402,9 @@ if [ -z "$swaysock" ]; then
 fi
 one_output
 two_outputs
+stop_sway
+start_sway "$check/sway-gl.log"
+gl_outputs
 stop_sway
 start_sway "$check/sway-second.log"
 outputs_come_and_go

@@ -33,7 +33,8 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3> "$check/display" 2> "$check/xvfb.log" &
   xvfb=$!
   display=""
-  for _ in $(seq 50); do
+  # A loaded machine can take seconds to start an X server.
+  for _ in $(seq 300); do
     display=$(cat "$check/display" 2> /dev/null)
     [ -n "$display" ] && break
     sleep 0.1
@@ -141,7 +142,14 @@ unseen() {
   fi
   python3 scripts/x11_window.py ":$display" 1024x768 "$change" 4 9 > "$check/window" &
   local client=$!
-  for _ in $(seq 50); do [ -s "$check/window" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$check/window" ] && break; sleep 0.1; done
+  if [ ! -s "$check/window" ]; then
+    # Without it the saver would draw into a window of its own, which nothing hides.
+    result fail "$name" "no X window to draw into (display :$display)"
+    kill $client $xvfb 2> /dev/null
+    wait $client $xvfb 2> /dev/null
+    return
+  fi
   env DISPLAY=":$display" SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$check/registry.reg" VESPERGLEN_COUNT_FRAMES=1 \
     "$build/vesperglen" -window-id "$(cat "$check/window")" > "$check/$name.log" 2>&1 &
   local saver=$!

@@ -44,14 +44,33 @@ uint32_t* Win32NextSharedFrame(HWND window, uint32_t* shown);
 void Win32FreeSharedFrame(uint32_t* pixels);
 
 // The native window a GPU device draws into itself: an X11 window (an SDL window's on X11, or an
-// existing X11 window) with its connection and visual.
+// existing X11 window) with its connection and visual; or a Wayland connection, whose surfaces,
+// one per output, Win32DeviceSurfaces hands out.
 struct Win32NativeWindow {
   void* x11Display;
   unsigned long x11Window;
   unsigned long x11Visual;
+  void* waylandDisplay;
 };
-// False where the window has no native window a device can draw into (headless, not yet shown,
-// or a window system other than X11): such a device hands its frames to Win32ShowFrame instead.
+// False where the window has no native window a device can draw into (headless, not yet shown):
+// such a device hands its frames to Win32ShowFrame instead.
 bool Win32FindNativeWindow(HWND window, Win32NativeWindow* native);
+
+// A surface the device draws each frame into by itself, where the window shows on several
+// outputs (Wayland): one per output.
+struct Win32DeviceSurface {
+  unsigned serial;  // names the surface while it lives; a surface made later never has the same
+  void* nativeWindow;  // what EGL draws into: a wl_egl_window of the surface's pixel size
+  int width, height;
+  bool ready;  // may take a frame now: the output shows and its last frame is done
+  RECT from, to;  // the part of the back buffer shown, and where it goes; the rest is black
+};
+constexpr int kMaxDeviceSurfaces = 8;
+// The window's surfaces for a back buffer of `frameWidth` x `frameHeight`; 0 where the device
+// draws into the native window itself.
+int Win32DeviceSurfaces(HWND window, int frameWidth, int frameHeight, Win32DeviceSurface* surfaces, int max);
+// The device is about to commit a frame to surface `serial`: the window system asks now for what
+// paces the next one.
+void Win32DeviceSurfaceCommitting(HWND window, unsigned serial);
 // A device showed a frame in `window` by itself (its own swap), as Win32ShowFrame would have.
 void Win32NoteDeviceFrame(HWND window, bool waitForRetrace);

@@ -153,7 +153,24 @@ void Win32NoteDeviceFrame(HWND window, bool waitForRetrace) {
   top->showsFrames = true;
   // The device has drawn and swapped already; an unseen window still holds it to a frame a wait.
   if (!FrameToBeSeen(top)) return;
-  if (waitForRetrace && Win32HasDisplay()) WinsysPaceToRefreshRate();
+  if (DriverOf(top)->DeviceFrameShown != nullptr) {
+    DriverOf(top)->DeviceFrameShown(top, waitForRetrace);
+  } else if (waitForRetrace && Win32HasDisplay()) {
+    WinsysPaceToRefreshRate();
+  }
+}
+
+int Win32DeviceSurfaces(HWND window, int frameWidth, int frameHeight, Win32DeviceSurface* surfaces, int max) {
+  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
+  const WinsysDriver* driver = DriverOf(top);
+  if (top == nullptr || driver->DeviceSurfaces == nullptr) return 0;
+  return driver->DeviceSurfaces(top, frameWidth, frameHeight, surfaces, max);
+}
+
+void Win32DeviceSurfaceCommitting(HWND window, unsigned serial) {
+  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
+  const WinsysDriver* driver = DriverOf(top);
+  if (top != nullptr && driver->DeviceSurfaceCommitting != nullptr) driver->DeviceSurfaceCommitting(top, serial);
 }
 
 uint32_t* Win32AllocateSharedFrame(HWND window, int width, int height) {

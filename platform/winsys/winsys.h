@@ -74,6 +74,15 @@ struct WinsysDriver {
   // Sleeps until the window system reports what may show the window again, or input comes, at
   // most `milliseconds`.
   void (*WaitUnseen)(Win32Window* window, DWORD milliseconds);
+
+  // A GPU device's own surfaces, where the driver has one per output (see Win32DeviceSurfaces);
+  // null elsewhere.
+  int (*DeviceSurfaces)(Win32Window* window, int frameWidth, int frameHeight, Win32DeviceSurface* surfaces,
+                        int max);
+  void (*DeviceSurfaceCommitting)(Win32Window* window, unsigned serial);
+  // After a device showed a frame by itself: waits as the driver's presents do. Null: paced to
+  // the refresh rate.
+  void (*DeviceFrameShown)(Win32Window* window, bool waitForRetrace);
 };
 
 extern const WinsysDriver winsysSdlDriver;

@@ -20,8 +20,15 @@ bool HasExtension(const char* list, const char* name) {
   return false;
 }
 
-EGLDisplay OpenDisplay(void* x11Display) {
+EGLDisplay OpenDisplay(void* x11Display, void* waylandDisplay) {
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (waylandDisplay != nullptr) {
+    if (!HasExtension(clientExtensions, "EGL_EXT_platform_wayland") &&
+        !HasExtension(clientExtensions, "EGL_KHR_platform_wayland")) {
+      return EGL_NO_DISPLAY;
+    }
+    return eglGetPlatformDisplayEXT(EGL_PLATFORM_WAYLAND_KHR, waylandDisplay, nullptr);
+  }
   if (x11Display != nullptr) {
     if (HasExtension(clientExtensions, "EGL_EXT_platform_x11") || HasExtension(clientExtensions, "EGL_KHR_platform_x11")) {
       return eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, x11Display, nullptr);
@@ -42,6 +49,14 @@ bool ChooseConfig(EGLDisplay display, bool window, unsigned long visual, EGLConf
   EGLint count = 0;
   if (!eglChooseConfig(display, attributes, configs, 64, &count) || count == 0) return false;
   *config = configs[0];
+  // A surface with alpha would let a compositor show what lies behind the picture.
+  for (EGLint i = 0; i < count && window && visual == 0; ++i) {
+    EGLint alpha = -1;
+    if (eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &alpha) && alpha == 0) {
+      *config = configs[i];
+      break;
+    }
+  }
   for (EGLint i = 0; i < count && window && visual != 0; ++i) {
     EGLint id = 0;
     if (eglGetConfigAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID, &id) && (unsigned long)(id) == visual) {
@@ -60,10 +75,13 @@ bool Fail(GlContext* context, char* why, size_t whySize, const char* text) {
 
 }  // namespace
 
-bool GlContextCreate(void* x11Display, unsigned long x11Window, unsigned long visual, GlContext* c, char* why, size_t whySize) {
+bool GlContextCreate(void* x11Display, unsigned long x11Window, unsigned long visual, void* waylandDisplay,
+                     GlContext* c, char* why, size_t whySize) {
   *c = GlContext{};
-  const bool window = x11Display != nullptr && x11Window != 0;
-  c->display = OpenDisplay(window ? x11Display : nullptr);
+  const bool x11 = x11Display != nullptr && x11Window != 0;
+  c->wayland = !x11 && waylandDisplay != nullptr;
+  const bool window = x11 || c->wayland;
+  c->display = OpenDisplay(x11 ? x11Display : nullptr, c->wayland ? waylandDisplay : nullptr);
   if (c->display == EGL_NO_DISPLAY) return Fail(c, why, whySize, "no EGL display");
   EGLint major = 0, minor = 0;
   if (!eglInitialize(c->display, &major, &minor)) {
@@ -75,7 +93,11 @@ bool GlContextCreate(void* x11Display, unsigned long x11Window, unsigned long vi
   if (!ChooseConfig(c->display, window, visual, &config)) return Fail(c, why, whySize, "no EGL config for OpenGL");
   c->context = eglCreateContext(c->display, config, EGL_NO_CONTEXT, kContextAttributes);
   if (c->context == EGL_NO_CONTEXT) return Fail(c, why, whySize, "no OpenGL 3.3 core context");
-  if (window) {
+  c->config = config;
+  if (c->wayland && !HasExtension(eglQueryString(c->display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
+    return Fail(c, why, whySize, "EGL cannot draw without a surface between the outputs'");
+  }
+  if (x11) {
     EGLNativeWindowType native = static_cast<EGLNativeWindowType>(x11Window);
     c->surface = eglCreateWindowSurface(c->display, config, native, nullptr);
     if (c->surface == EGL_NO_SURFACE) return Fail(c, why, whySize, "no EGL surface on the window");
@@ -93,6 +115,7 @@ void GlContextDestroy(GlContext* c) {
   if (c->display != EGL_NO_DISPLAY) {
     eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (c->surface != EGL_NO_SURFACE) eglDestroySurface(c->display, c->surface);
+    for (int i = 0; i < c->outputCount; ++i) eglDestroySurface(c->display, c->outputs[i].surface);
     if (c->context != EGL_NO_CONTEXT) eglDestroyContext(c->display, c->context);
     // Not terminated: the display is shared by every device of the process.
   }
@@ -107,4 +130,39 @@ bool GlContextSurfaceSize(const GlContext& c, int* width, int* height) {
   *width = w;
   *height = h;
   return w > 0 && h > 0;
+}
+
+EGLSurface GlContextUseOutput(GlContext* c, unsigned serial, void* nativeWindow) {
+  GlOutputSurface* found = nullptr;
+  for (int i = 0; i < c->outputCount; ++i) {
+    if (c->outputs[i].serial == serial) found = &c->outputs[i];
+  }
+  if (found == nullptr) {
+    const int capacity = int(sizeof c->outputs / sizeof c->outputs[0]);
+    if (c->outputCount == capacity) return EGL_NO_SURFACE;
+    EGLSurface surface =
+        eglCreateWindowSurface(c->display, c->config, reinterpret_cast<EGLNativeWindowType>(nativeWindow), nullptr);
+    if (surface == EGL_NO_SURFACE) return EGL_NO_SURFACE;
+    found = &c->outputs[c->outputCount++];
+    *found = GlOutputSurface{serial, surface};
+    // Frame callbacks pace the outputs; a swap that waited for one would stall the others.
+    if (eglMakeCurrent(c->display, surface, surface, c->context)) eglSwapInterval(c->display, 0);
+  }
+  if (!eglMakeCurrent(c->display, found->surface, found->surface, c->context)) return EGL_NO_SURFACE;
+  return found->surface;
+}
+
+void GlContextKeepOutputs(GlContext* c, const unsigned* live, int liveCount) {
+  eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, c->context);
+  int kept = 0;
+  for (int i = 0; i < c->outputCount; ++i) {
+    bool alive = false;
+    for (int j = 0; j < liveCount; ++j) alive = alive || live[j] == c->outputs[i].serial;
+    if (alive) {
+      c->outputs[kept++] = c->outputs[i];
+    } else {
+      eglDestroySurface(c->display, c->outputs[i].surface);
+    }
+  }
+  c->outputCount = kept;
 }

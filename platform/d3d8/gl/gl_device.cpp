@@ -362,6 +362,7 @@ struct GlDevice final : DeviceBindings<GlVertexBuffer, GlIndexBuffer> {
   void Flush();
   void SetScissor(GLint x, GLint y, GLsizei width, GLsizei height);
   void ShowFrame(bool waitForRetrace);
+  void ShowOnOutputs(bool waitForRetrace);
   void DrawOverlay();
 
   ULONG references = 1;
@@ -636,6 +637,10 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, con
 // waits for the retrace; without one it is read back and shown as the software device's are.
 void GlDevice::ShowFrame(bool waitForRetrace) {
   DrawOverlay();
+  if (context.wayland) {
+    ShowOnOutputs(waitForRetrace);
+    return;
+  }
   int surfaceWidth, surfaceHeight;
   if (!GlContextSurfaceSize(context, &surfaceWidth, &surfaceHeight)) {
     if (!Win32HasDisplay()) {
@@ -666,6 +671,38 @@ void GlDevice::ShowFrame(bool waitForRetrace) {
   GL(BlitFramebuffer(0, 0, placement.width, placement.height, x, surfaceHeight - y, x + width,
                      surfaceHeight - y - height, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST));
   eglSwapBuffers(context.display, context.surface);
+  GL(BindFramebuffer(GL_FRAMEBUFFER, framebuffer));
+  GL(ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, parameters.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_TRUE : GL_FALSE));
+  stateDirty = true;
+  Win32NoteDeviceFrame(Window(), waitForRetrace);
+}
+
+// Each output that may take a frame gets the picture scaled by the GPU to its own pixel size, and
+// asks for the frame callback that lets it take the next; outputs unseen are not drawn.
+void GlDevice::ShowOnOutputs(bool waitForRetrace) {
+  Win32DeviceSurface surfaces[kMaxDeviceSurfaces];
+  const int count = Win32DeviceSurfaces(Window(), placement.width, placement.height, surfaces, kMaxDeviceSurfaces);
+  unsigned live[kMaxDeviceSurfaces];
+  for (int i = 0; i < count; ++i) live[i] = surfaces[i].serial;
+  GlContextKeepOutputs(&context, live, count);
+  for (int i = 0; i < count; ++i) {
+    const Win32DeviceSurface& s = surfaces[i];
+    if (!s.ready || GlContextUseOutput(&context, s.serial, s.nativeWindow) == EGL_NO_SURFACE) continue;
+    GL(BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
+    SetScissor(0, 0, s.width, s.height);
+    GL(ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
+    GL(ClearColor(0.0f, 0.0f, 0.0f, 1.0f));
+    GL(Clear(GL_COLOR_BUFFER_BIT));
+    GL(BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer));
+    // OpenGL's window rows run bottom first, the back buffer's top first.
+    const bool scaled = s.to.right - s.to.left != s.from.right - s.from.left ||
+                        s.to.bottom - s.to.top != s.from.bottom - s.from.top;
+    GL(BlitFramebuffer(s.from.left, s.from.top, s.from.right, s.from.bottom, s.to.left, s.height - s.to.top,
+                       s.to.right, s.height - s.to.bottom, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST));
+    Win32DeviceSurfaceCommitting(Window(), s.serial);
+    eglSwapBuffers(context.display, eglGetCurrentSurface(EGL_DRAW));
+  }
+  eglMakeCurrent(context.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context.context);
   GL(BindFramebuffer(GL_FRAMEBUFFER, framebuffer));
   GL(ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, parameters.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_TRUE : GL_FALSE));
   stateDirty = true;
@@ -1061,8 +1098,12 @@ IDirect3DDevice8* CreateGlDevice(IDirect3D8* direct3D, D3DDEVTYPE type, HWND foc
   Win32NativeWindow native{};
   if (window == nullptr || !Win32FindNativeWindow(window, &native)) native = Win32NativeWindow{};
   GlContext context;
-  if (!GlContextCreate(native.x11Display, native.x11Window, native.x11Visual, &context, why, whySize) &&
-      (native.x11Display == nullptr || !GlContextCreate(nullptr, 0, 0, &context, why, whySize))) {
+  // Where the window's own surfaces refuse EGL, frames are read back and shown as the software
+  // device's are.
+  const bool onWindow = native.x11Display != nullptr || native.waylandDisplay != nullptr;
+  if (!GlContextCreate(native.x11Display, native.x11Window, native.x11Visual, native.waylandDisplay, &context, why,
+                       whySize) &&
+      (!onWindow || !GlContextCreate(nullptr, 0, 0, nullptr, &context, why, whySize))) {
     return nullptr;
   }
   if (needsHardware && context.software) {

@@ -56,5 +56,7 @@ const WinsysDriver winsysHeadlessDriver = {
     false,
     nullptr,
     HeadlessFrameSeen,
-    HeadlessWaitUnseen,
+    HeadlessWaitUnseen,    nullptr,
+    nullptr,
+    nullptr,
 };

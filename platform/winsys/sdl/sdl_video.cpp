@@ -339,5 +339,7 @@ const WinsysDriver winsysSdlDriver = {
     false,
     SdlNativeWindow,
     SdlFrameSeen,
-    SdlWaitUnseen,
+    SdlWaitUnseen,    nullptr,
+    nullptr,
+    nullptr,
 };

@@ -11,6 +11,7 @@
 
 #include "platform/winsys/winsys.h"
 
+struct wl_egl_window;
 struct wp_viewport;
 struct wp_fractional_scale_v1;
 struct xdg_surface;
@@ -60,6 +61,8 @@ struct WaylandOutput {
   wl_callback* frameCallback;  // a frame is on its way; none is drawn until it is done
   ShmBufferSet copies;  // when the shared frames do not have this output's size
   bool barsDrawn[kBuffersPerSet];
+  unsigned serial;  // the surface's, for a GPU device that keeps its own per surface
+  wl_egl_window* eglWindow;  // once a GPU device draws into the surface itself
 };
 
 struct WaylandState {

@@ -4,6 +4,7 @@
 // called back for its last frame, and a present waits until some output may draw, so outputs that
 // are off, hidden or covered cost nothing.
 #include <time.h>
+#include <wayland-egl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,18 +75,24 @@ ShmBuffer* BufferFor(WaylandOutput* output, const uint32_t* pixels, int width, i
   return target;
 }
 
+// The next commit brings a frame callback, which lets the output draw again.
+void AskForFrameCallback(WaylandOutput* output) {
+  output->frameCallback = wl_surface_frame(output->surface);
+  wl_callback_add_listener(output->frameCallback, &waylandFrameListener, output);
+  ++wayland.framesCommitted;
+}
+
 void Commit(WaylandOutput* output, ShmBuffer* buffer) {
   buffer->busy = true;
   wl_surface_attach(output->surface, buffer->buffer, 0, 0);
   wl_surface_damage_buffer(output->surface, 0, 0, INT32_MAX, INT32_MAX);
-  output->frameCallback = wl_surface_frame(output->surface);
-  wl_callback_add_listener(output->frameCallback, &waylandFrameListener, output);
+  AskForFrameCallback(output);
   wl_surface_commit(output->surface);
-  ++wayland.framesCommitted;
 }
 
 // For checks and benchmarks: VESPERGLEN_FRAME_COUNT names a file that gets the number of pictures
-// committed so far and the size of every output's buffers, rewritten at most once a second.
+// committed so far and the size of every output's buffers (and whether a GPU device draws them),
+// rewritten at most once a second.
 void ReportFrameCount(bool now) {
   static const char* path = std::getenv("VESPERGLEN_FRAME_COUNT");
   static timespec last = {};
@@ -99,8 +106,8 @@ void ReportFrameCount(bool now) {
   std::fprintf(file, "%u\n", wayland.framesCommitted);
   for (const WaylandOutput& output : wayland.outputs) {
     if (output.name == 0 || !output.configured) continue;
-    std::fprintf(file, "output %dx%d pixels, %dx%d logical\n", output.pixelWidth, output.pixelHeight,
-                 output.logicalWidth, output.logicalHeight);
+    std::fprintf(file, "output %dx%d pixels, %dx%d logical%s\n", output.pixelWidth, output.pixelHeight,
+                 output.logicalWidth, output.logicalHeight, output.eglWindow != nullptr ? ", drawn by the GPU device" : "");
   }
   std::fclose(file);
 }
@@ -115,6 +122,15 @@ void WaitForAnOutput() {
     ReportFrameCount(false);
     WaylandDispatch(kWaitSliceMs);
   }
+}
+
+void AfterFrame(bool waitForRetrace) {
+  WaylandDispatch(0);
+  ReportFrameCount(false);
+  if (!waitForRetrace) return;
+  WaitForAnOutput();
+  // Frame callbacks hold frames to the refresh rate; a cap below it is kept on top of them.
+  if (Win32FrameRateCap().rate > 0) Win32PaceFrame(kNoRefreshLimit);
 }
 
 bool WaylandCreate(Win32Window* window) {
@@ -161,12 +177,7 @@ void WaylandShowFrame(Win32Window* window, const uint32_t* pixels, int width, in
     ShmBuffer* buffer = BufferFor(&output, pixels, width, height, pitchBytes);
     if (buffer != nullptr) Commit(&output, buffer);
   }
-  WaylandDispatch(0);
-  ReportFrameCount(false);
-  if (!waitForRetrace) return;
-  WaitForAnOutput();
-  // Frame callbacks hold frames to the refresh rate; a cap below it is kept on top of them.
-  if (Win32FrameRateCap().rate > 0) Win32PaceFrame(kNoRefreshLimit);
+  AfterFrame(waitForRetrace);
 }
 
 bool WaylandOutputSize(Win32Window*, int* width, int* height) {
@@ -238,6 +249,59 @@ void WaylandShowCursor(bool show) { cursorHidden = !show; }
 bool WaylandFrameSeen(Win32Window*) { return true; }
 void WaylandWaitUnseen(Win32Window*, DWORD milliseconds) { WaylandDispatch(int(milliseconds)); }
 
+bool WaylandNativeWindow(Win32Window* window, Win32NativeWindow* native) {
+  if (wayland.window != window || wayland.broken) return false;
+  native->waylandDisplay = wayland.display;
+  return true;
+}
+
+RECT AsRect(const Win32Rect& r) { return RECT{r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+// Every output's surface, with a window of its pixel size for EGL and where the frame goes in it.
+int WaylandDeviceSurfaces(Win32Window* window, int frameWidth, int frameHeight, Win32DeviceSurface* surfaces,
+                          int max) {
+  if (wayland.window != window || wayland.broken || frameWidth <= 0 || frameHeight <= 0) return 0;
+  Win32Rect picture{0, 0, frameWidth, frameHeight};
+  WinsysFramePicture(frameWidth, frameHeight, &picture);
+  int count = 0;
+  for (WaylandOutput& output : wayland.outputs) {
+    if (count == max || output.surface == nullptr || !output.configured || output.pixelWidth <= 0) continue;
+    if (output.eglWindow == nullptr) {
+      output.eglWindow = wl_egl_window_create(output.surface, output.pixelWidth, output.pixelHeight);
+      if (output.eglWindow == nullptr) continue;
+    } else {
+      wl_egl_window_resize(output.eglWindow, output.pixelWidth, output.pixelHeight, 0, 0);
+    }
+    Win32DeviceSurface& s = surfaces[count++];
+    s.serial = output.serial;
+    s.nativeWindow = output.eglWindow;
+    s.width = output.pixelWidth;
+    s.height = output.pixelHeight;
+    s.ready = Ready(output);
+    // The picture alone, even where the frame has the output's size: the device leaves the bars.
+    Win32Rect from, to;
+    WaylandPlaceCopy(picture, frameWidth, frameHeight, output.pixelWidth, output.pixelHeight, Win32FillsScreen(), &from,
+                     &to);
+    s.from = AsRect(from);
+    s.to = AsRect(to);
+  }
+  return count;
+}
+
+void WaylandDeviceSurfaceCommitting(Win32Window* window, unsigned serial) {
+  if (wayland.window != window) return;
+  for (WaylandOutput& output : wayland.outputs) {
+    if (output.surface != nullptr && output.serial == serial && output.frameCallback == nullptr) {
+      AskForFrameCallback(&output);
+    }
+  }
+}
+
+void WaylandDeviceFrameShown(Win32Window* window, bool waitForRetrace) {
+  window->showsFrames = true;
+  if (wayland.window == window && !wayland.broken) AfterFrame(waitForRetrace);
+}
+
 }  // namespace
 
 void WaylandPlaceCopy(const Win32Rect& picture, int frameWidth, int frameHeight, int outputWidth, int outputHeight,
@@ -279,7 +343,10 @@ const WinsysDriver winsysWaylandDriver = {
     WaylandScreenSize,
     WaylandShowCursor,
     true,
-    nullptr,
+    WaylandNativeWindow,
     WaylandFrameSeen,
     WaylandWaitUnseen,
+    WaylandDeviceSurfaces,
+    WaylandDeviceSurfaceCommitting,
+    WaylandDeviceFrameShown,
 };

@@ -3,6 +3,7 @@
 // pictures are drawn into.
 #include <sys/mman.h>
 #include <unistd.h>
+#include <wayland-egl.h>
 
 #include <cstring>
 
@@ -98,7 +99,9 @@ void WaylandCreateSurface(WaylandOutput* output) {
   bool layered = WaylandHasLayerShell();
   // A background takes the background layer; without layer shell there is none to take.
   if (!layered && (wayland.background || wayland.wmBase == nullptr)) return;
+  static unsigned lastSerial = 0;
   output->surface = wl_compositor_create_surface(wayland.compositor);
+  output->serial = ++lastSerial;
   if (wayland.viewporter != nullptr) output->viewport = wp_viewporter_get_viewport(wayland.viewporter, output->surface);
   if (wayland.fractionalScaleManager != nullptr) {
     output->fractionalScale =
@@ -126,7 +129,10 @@ void WaylandDestroySurface(WaylandOutput* output) {
   if (output->xdgSurface != nullptr) xdg_surface_destroy(output->xdgSurface);
   if (output->fractionalScale != nullptr) wp_fractional_scale_v1_destroy(output->fractionalScale);
   if (output->viewport != nullptr) wp_viewport_destroy(output->viewport);
+  // Before its surface: EGL lets go of a window destroyed first, not of a destroyed surface.
+  if (output->eglWindow != nullptr) wl_egl_window_destroy(output->eglWindow);
   if (output->surface != nullptr) wl_surface_destroy(output->surface);
+  output->eglWindow = nullptr;
   WaylandFreeBufferSet(&output->copies);
   output->frameCallback = nullptr;
   output->toplevel = nullptr;

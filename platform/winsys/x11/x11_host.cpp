@@ -639,7 +639,9 @@ const WinsysDriver winsysX11HostDriver = {
     false,
     X11NativeWindow,
     X11FrameSeen,
-    X11WaitUnseen,
+    X11WaitUnseen,    nullptr,
+    nullptr,
+    nullptr,
 };
 
 bool WinsysForeignWindowSize(unsigned long id, int* width, int* height) { return X11WindowSize(id, width, height); }
