@@ -6,8 +6,9 @@
 #   two_outputs      an output added while it runs (swaymsg create_output), 2560x1440 at scale 2:
 #                    both show the picture, the scaled one from buffers of its pixel size (not
 #                    magnified from its logical size)
-#   gl_outputs       the same two outputs with the OpenGL device (llvmpipe) drawing into each
-#                    surface itself: the picture between bars on both; a key ends it with 0
+#   gl_outputs       one output, then two as above, with the OpenGL device (llvmpipe) drawing into
+#                    each surface itself: the picture out to its edges between bars; a key ends it
+#                    with 0
 #   outputs_come_and_go  on a sway nested in the headless one, whose outputs are windows there:
 #                    an output that goes (its window closed) and one that comes (create_output)
 #                    do not end the run, and both outputs show the picture
@@ -173,6 +174,7 @@ gl_outputs() {
   start_saver gl_outputs /s -v
   saver_env=()
   drawing
+  shot gl_outputs_alone HEADLESS-1
   as_user_wait swaymsg -q create_output
   as_user_wait swaymsg -q output HEADLESS-2 mode 2560x1440 scale 2 position 1920 0
   drawing "$(frames)"
@@ -190,6 +192,8 @@ gl_outputs() {
     result fail gl_outputs "no OpenGL device: $(head -n 3 "$check/gl_outputs.log" | tr '\n' ';')"
   elif [ "$(grep -c 'drawn by the GPU device' "$check/gl_outputs.frames")" != 2 ]; then
     result fail gl_outputs "the device does not draw both outputs itself: $(tail -n +2 "$check/gl_outputs.frames" | tr '\n' ';')"
+  elif ! picture_in "$check/gl_outputs_alone.png" 100x1080+250+0 || ! picture_in "$check/gl_outputs_alone.png" 100x1080+1570+0; then
+    result fail gl_outputs "alone, HEADLESS-1 does not show the picture out to its edges"
   elif ! picture_in "$check/gl_outputs_1.png" 1440x1080+240+0 || ! black_in "$check/gl_outputs_1.png" 200x1080+0+0; then
     result fail gl_outputs "HEADLESS-1 does not show the picture between bars"
   elif ! picture_in "$check/gl_outputs_2.png" 1920x1440+320+0 || ! black_in "$check/gl_outputs_2.png" 300x1440+0+0; then

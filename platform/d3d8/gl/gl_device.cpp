@@ -703,6 +703,9 @@ void GlDevice::ShowOnOutputs(bool waitForRetrace) {
     eglSwapBuffers(context.display, eglGetCurrentSurface(EGL_DRAW));
   }
   eglMakeCurrent(context.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context.context);
+  // The first time a surface is made current EGL sets the viewport and scissor to its size.
+  GL(Viewport(-placement.width, -placement.height, 3 * placement.width, 3 * placement.height));
+  SetScissor(0, 0, placement.width, placement.height);
   GL(BindFramebuffer(GL_FRAMEBUFFER, framebuffer));
   GL(ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, parameters.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_TRUE : GL_FALSE));
   stateDirty = true;
