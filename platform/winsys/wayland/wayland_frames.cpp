@@ -278,10 +278,12 @@ int WaylandDeviceSurfaces(Win32Window* window, int frameWidth, int frameHeight, 
     s.width = output.pixelWidth;
     s.height = output.pixelHeight;
     s.ready = Ready(output);
-    // The picture alone, even where the frame has the output's size: the device leaves the bars.
-    Win32Rect from, to;
-    WaylandPlaceCopy(picture, frameWidth, frameHeight, output.pixelWidth, output.pixelHeight, Win32FillsScreen(), &from,
-                     &to);
+    // A frame of the output's size is shown whole, bars and --fps box (drawn in a bar) with it.
+    Win32Rect from{0, 0, frameWidth, frameHeight}, to{0, 0, frameWidth, frameHeight};
+    if (output.pixelWidth != frameWidth || output.pixelHeight != frameHeight) {
+      WaylandPlaceCopy(picture, frameWidth, frameHeight, output.pixelWidth, output.pixelHeight, Win32FillsScreen(),
+                       &from, &to);
+    }
     s.from = AsRect(from);
     s.to = AsRect(to);
   }
