@@ -95,7 +95,7 @@ bool GlContextCreate(void* x11Display, unsigned long x11Window, unsigned long vi
   if (c->context == EGL_NO_CONTEXT) return Fail(c, why, whySize, "no OpenGL 3.3 core context");
   c->config = config;
   if (c->wayland && !HasExtension(eglQueryString(c->display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
-    return Fail(c, why, whySize, "EGL cannot draw without a surface between the outputs'");
+    return Fail(c, why, whySize, "EGL cannot draw without a surface (no EGL_KHR_surfaceless_context)");
   }
   if (x11) {
     EGLNativeWindowType native = static_cast<EGLNativeWindowType>(x11Window);
