@@ -62,15 +62,7 @@ wineserver_pid() {
   done
 }
 
-# Times the process's threads were woken (voluntary context switches): too few ticks to show as
-# CPU can still be a loop waking every few milliseconds.
-wakeups() {
-  local total=0 task
-  for task in /proc/"$1"/task/*; do
-    total=$((total + $(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status" 2> /dev/null || echo 0)))
-  done
-  echo $total
-}
+. "$(dirname "$0")/../scripts/proc_wakeups.sh"
 
 measure() {
   local name=$1 pid=$2 server=${3:-} s0 s1 w0 w1 c0 c1

@@ -313,15 +313,7 @@ check_wide() {
   restart_wine
 }
 
-# Times the threads of process $1 were woken: a polling loop under a busy machine takes little CPU
-# but still wakes thousands of times a second, each time for a call to the wineserver.
-wakeups() {
-  local total=0 task
-  for task in /proc/"$1"/task/*; do
-    total=$((total + $(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status" 2> /dev/null || echo 0)))
-  done
-  echo $total
-}
+. scripts/proc_wakeups.sh
 
 check_preview() {
   local pid saver hz s0 s1 w0 w1 cpu rate
