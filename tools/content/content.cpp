@@ -1,6 +1,7 @@
 #include "content.h"
 
 #include "foliage.h"
+#include "picture_files.h"
 #include "props.h"
 #include "scenes.h"
 
@@ -17,7 +18,7 @@ namespace {
 // foot is opaque would draw a faint dashed line along their top edge. A clear border stops
 // it; two texels wide, because a quad's edge pixels may sample up to a texel beyond it.
 void ClearBorder(Image& image) {
-  const int border = 2;
+  const int border = 2 * image.scale;
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
       if (x < border || y < border || x >= image.width - border || y >= image.height - border) image.At(x, y)[3] = 0;
@@ -25,9 +26,35 @@ void ClearBorder(Image& image) {
 
 }  // namespace
 
+std::string StoredName(const std::string& file, PictureFormat format) {
+  if (format != PictureFormat::AlphaPair) return file;
+  return "_a_" + file.substr(0, file.find('.')) + ".jpg";
+}
+
+std::string LargeName(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return name.substr(0, dot) + "@2x" + name.substr(dot);
+}
+
+EncodedFile EncodePicture(const std::string& entry, const std::string& name, PictureFormat format, const Image& image) {
+  // Skies are smooth gradients stretched over the screen: at the usual quality their dark
+  // parts break into 8 x 8 blocks, so they are kept finer.
+  int quality = entry.rfind("sky", 0) == 0 ? 97 : 92;
+  EncodedFile file{name, {}};
+  if (format == PictureFormat::Jpeg) file.bytes = EncodeJpeg(image, quality);
+  if (format == PictureFormat::Tga) file.bytes = EncodeTga(image);
+  if (format == PictureFormat::AlphaPair) file.bytes = EncodeAlphaJpeg(name, image, quality);
+  return file;
+}
+
 void AddPicture(Content& content, const std::string& entry, const std::string& file, PictureFormat format,
-                Image image) {
-  if (format != PictureFormat::Jpeg) ClearBorder(image);
+                const Painter& paint) {
+  Image image = paint(1), large = paint(2);
+  if (format != PictureFormat::Jpeg) {
+    ClearBorder(image);
+    ClearBorder(large);
+  }
+  content.files.push_back(EncodePicture(entry, LargeName(StoredName(file, format)), format, large));
   content.pictures.push_back({entry, file, format, std::move(image)});
 }
 
