@@ -349,11 +349,23 @@ void EveningShore(SceneBuilder& s) {
   s.Sky(sky, 335);
   Rgb haze = MakeRgb(0xE89A78);
   Image& bg = s.Picture();
-  PaintRock(bg, [](float x) { return 330 - 70 * std::pow(Smoothstep(330, 0, x), 0.8f) + 4 * std::sin(x / 17) + (x > 330 ? 40 : 0); },
+  // Beyond the frame the far headland rises and falls as the land it is, and the near rocks
+  // climb on out of the picture; inside the frame both are as composed.
+  auto beyond = [](float x, float from, uint32_t seed) {
+    return Smoothstep(0, 60, std::fabs(x - from)) * Fbm(x / 110, 0.5f, 4, seed);
+  };
+  PaintRock(bg, [beyond](float x) {
+              return 330 - 70 * std::pow(Smoothstep(330, 0, x), 0.8f) + 4 * std::sin(x / 17) + (x > 330 ? 40 : 0) +
+                     (x < 0 ? beyond(x, 0, 57) * 30 : 0);
+            },
             331, {MakeRgb(0x22142A), MakeRgb(0x5E3A54), MakeRgb(0x2A2A24), 0.2f, 0.5f, haze, 0.3f, 51});
   PaintReflection(bg, 331, 600, MakeRgb(0x4A3050), 1.0f, 52);
   GlitterPath(bg, 530, 333, 600, 40, MakeRgb(0xFFD8A0), 53);
-  PaintRock(bg, [](float x) { return x < 560 ? 700.0f : 600 - 260 * std::pow(Smoothstep(560, 800, x), 0.7f) + 12 * std::sin(x / 13); },
+  PaintRock(bg, [beyond](float x) {
+              if (x > kWidth) return 340 + 12 * std::sin(x / 13) * std::exp((kWidth - x) / 30) - 50 * Smoothstep(800, 1000, x) +
+                                     beyond(x, kWidth, 58) * 40;
+              return x < 560 ? 700.0f : 600 - 260 * std::pow(Smoothstep(560, 800, x), 0.7f) + 12 * std::sin(x / 13);
+            },
             600, {MakeRgb(0x180E18), MakeRgb(0x6A4448), MakeRgb(0x2A2A1C), 0.2f, 0.3f, haze, 0.05f, 54});
   ShoreShade(bg, 331, 600, MakeRgb(0x200E20), 0.4f);
   s.Water(MakeRgb(0x3A2850), MakeRgb(0xC07060), MakeRgb(0xFFD8A8), 328, 600, 3, 6);
