@@ -199,16 +199,17 @@ TEST_F(ContentTest, AlphaJpegsSplitAtTheirEndMarkerWithOneAlphaBytePerPixel) {
     stbi_image_free(pixels);
     EXPECT_EQ(size_t(w) * size_t(h), b.size() - length) << name;
     if (name.rfind("_a_back", 0) == 0) {
-      EXPECT_EQ(800, w);
-      EXPECT_EQ(600, h);
+      // 800 x 600, or wide (1400 x 600), or either at twice the size.
+      EXPECT_TRUE(h == 600 || h == 1200) << name;
+      EXPECT_TRUE(w * 3 == h * 4 || w * 3 == h * 7) << name;
       // Holes for the layers beneath, and solid ground.
       size_t clear = 0, solid = 0;
       for (size_t i = length; i < b.size(); ++i) {
         clear += b[i] == 0;
         solid += b[i] == 255;
       }
-      EXPECT_GT(clear, 800u * 30) << name;
-      EXPECT_GT(solid, 800u * 40) << name;
+      EXPECT_GT(clear, size_t(w) * 30) << name;
+      EXPECT_GT(solid, size_t(w) * 40) << name;
     } else {
       EXPECT_EQ(0, w & (w - 1)) << name << " width is not a power of two";
       EXPECT_EQ(0, h & (h - 1)) << name << " height is not a power of two";
@@ -487,12 +488,19 @@ double MeanAlphaDifference(const Decoded& a, int left, const Decoded& b) {
   return sum / (double(b.w) * b.h);
 }
 
-// Mean difference between a strip of columns and another strip, read forward or mirrored.
+// Mean difference of the land (not the sky-coloured holes, alike everywhere) between a strip of
+// columns and another strip, read forward or mirrored.
 double StripDifference(const Decoded& d, int a, int b, int width, bool mirrored) {
-  double sum = 0;
+  double sum = 0, count = 0;
   for (int y = 0; y < d.h; ++y)
-    for (int x = 0; x < width; ++x) sum += std::fabs(d.Luma(a + x, y) - d.Luma(mirrored ? b - x : b + x, y));
-  return sum / (double(width) * d.h);
+    for (int x = 0; x < width; ++x) {
+      int other = mirrored ? b - x : b + x;
+      if (d.alpha[size_t(y) * size_t(d.w) + size_t(a + x)] < 255 && d.alpha[size_t(y) * size_t(d.w) + size_t(other)] < 255)
+        continue;
+      sum += std::fabs(d.Luma(a + x, y) - d.Luma(other, y));
+      ++count;
+    }
+  return sum / std::max(1.0, count);
 }
 
 TEST_F(ContentTest, WideBackgroundsShowThePlainSceneInTheMiddleAndSidesOfTheirOwn) {
@@ -507,10 +515,12 @@ TEST_F(ContentTest, WideBackgroundsShowThePlainSceneInTheMiddleAndSidesOfTheirOw
     EXPECT_LT(MeanAlphaDifference(wide, 300, plain), 1.5) << back;
     EXPECT_LT(MeanDifference(largeWide, 600, large), 1.5) << back;
     EXPECT_LT(MeanAlphaDifference(largeWide, 600, large), 0.5) << back;
-    // The sides are drawn, not the frame's edge mirrored or its other edge repeated.
-    EXPECT_GT(StripDifference(wide, 200, 399, 100, true), 6.0) << back << " left side mirrored";
-    EXPECT_GT(StripDifference(wide, 1100, 1099, 100, true), 6.0) << back << " right side mirrored";
-    EXPECT_GT(StripDifference(wide, 200, 1000, 100, false), 6.0) << back << " left side repeats the right edge";
+    // The sides are drawn, not the frame's edge mirrored or its other edge repeated: either would
+    // differ from the frame by little more than compression does, far less than the land varies.
+    double varies = StripDifference(wide, 300, 400, 100, false);
+    EXPECT_GT(StripDifference(wide, 200, 399, 100, true), varies / 4) << back << " left side mirrored";
+    EXPECT_GT(StripDifference(wide, 1100, 1099, 100, true), varies / 4) << back << " right side mirrored";
+    EXPECT_GT(StripDifference(wide, 200, 1000, 100, false), varies / 4) << back << " left side repeats the right edge";
   }
 }
 

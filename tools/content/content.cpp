@@ -1,5 +1,9 @@
 #include "content.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "foliage.h"
 #include "picture_files.h"
 #include "props.h"
@@ -71,9 +75,26 @@ void Place(Scene& scene, const std::string& entry, float left, float top, float 
 }
 
 Content BuildContent() {
+  std::vector<Job> jobs = {{2, AddFoliagePictures}, {2, AddPropPictures}};
+  AddSceneJobs(jobs);
+  // Two threads take the jobs, longest first; the records are merged in list order, so the
+  // output does not depend on which thread finished first.
+  std::vector<size_t> order(jobs.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return jobs[a].cost > jobs[b].cost; });
+  std::vector<Content> parts(jobs.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k = next++; k < order.size(); k = next++) jobs[order[k]].run(parts[order[k]]);
+  };
+  std::thread helper(work);
+  work();
+  helper.join();
   Content content;
-  AddFoliagePictures(content);
-  AddPropPictures(content);
-  AddScenes(content);
+  for (Content& part : parts) {
+    for (Picture& picture : part.pictures) content.pictures.push_back(std::move(picture));
+    for (Scene& scene : part.scenes) content.scenes.push_back(std::move(scene));
+    for (EncodedFile& file : part.files) content.files.push_back(std::move(file));
+  }
   return content;
 }

@@ -71,6 +71,13 @@ inline float FrameY(float py) { return 300.0f - py; }
 // Adds a placement whose rectangle is given in screen pixels.
 void Place(Scene& scene, const std::string& entry, float left, float top, float right, float bottom);
 
+// One independent piece of painting, writing into a record of its own; `cost` is a rough
+// measure of its time, so the longest start first.
+struct Job {
+  int cost;
+  std::function<void(Content&)> run;
+};
+
 Content BuildContent();
 // The scenes' titles and ambient kinds only, without painting anything.
 Content SceneSummary();

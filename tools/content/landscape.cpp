@@ -477,46 +477,45 @@ void PaintReflection(Image& image, int waterRow, int bottomRow, Rgb waterTint, f
   }
 }
 
-Image PaintWaterTexture(Rgb deep, Rgb light, Rgb glint, uint32_t seed, int scale) {
-  const int w = 512, h = 256;
-  Image water = Image::Drawn(w, h, scale);
-  for (int y = 0; y < water.height; ++y) {
-    for (int x = 0; x < water.width; ++x) {
-      float u = water.LX(x) / float(w), v = water.LY(y) / float(h);
-      // Long horizontal ripples: many cells across, few down.
-      float swell = Fbm(u * 3, v * 12, 5, seed, 3, 12, 0.55f, water.Finer());
-      float ripple = Fbm(u * 8, v * 48, 3, seed + 5, 8, 48, 0.5f, water.Finer());
-      float level = Clamp01(0.5f + swell * 0.55f + ripple * 0.35f);
-      Rgb c = Mix(deep, light, level);
-      float sparkle = Smoothstep(0.55f, 0.8f, ripple * 0.5f + swell * 0.6f + 0.2f);
-      c = Mix(c, glint, sparkle * 0.7f);
-      float* p = water.At(x, y);
+namespace {
+
+// A layer texture painted from its texture coordinates (0..1 across and down) alone.
+template <typename Colour>
+Image PaintByCoordinates(int w, int h, int scale, Colour colour) {
+  Image image = Image::Drawn(w, h, scale);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      Rgb c = colour(image.LX(x) / float(w), image.LY(y) / float(h), image.Finer());
+      float* p = image.At(x, y);
       p[0] = c.r;
       p[1] = c.g;
       p[2] = c.b;
     }
-  }
-  return water;
+  return image;
+}
+
+}  // namespace
+
+Image PaintWaterTexture(Rgb deep, Rgb light, Rgb glint, uint32_t seed, int scale) {
+  return PaintByCoordinates(512, 256, scale, [=](float u, float v, int finer) {
+    // Long horizontal ripples: many cells across, few down.
+    float swell = Fbm(u * 3, v * 12, 5, seed, 3, 12, 0.55f, finer);
+    float ripple = Fbm(u * 8, v * 48, 3, seed + 5, 8, 48, 0.5f, finer);
+    float level = Clamp01(0.5f + swell * 0.55f + ripple * 0.35f);
+    Rgb c = Mix(deep, light, level);
+    float sparkle = Smoothstep(0.55f, 0.8f, ripple * 0.5f + swell * 0.6f + 0.2f);
+    return Mix(c, glint, sparkle * 0.7f);
+  });
 }
 
 Image PaintWaterfallTexture(Rgb shadow, Rgb foam, uint32_t seed, int scale) {
-  const int w = 256, h = 512;
-  Image fall = Image::Drawn(w, h, scale);
-  for (int y = 0; y < fall.height; ++y) {
-    for (int x = 0; x < fall.width; ++x) {
-      float u = fall.LX(x) / float(w), v = fall.LY(y) / float(h);
-      // Streaks: fine across, long down; a second, coarser layer breaks them into sheets.
-      float streak = Fbm(u * 32, v * 4, 4, seed, 32, 4, 0.6f, fall.Finer());
-      float sheet = Fbm(u * 6, v * 6, 4, seed + 3, 6, 6, 0.5f, fall.Finer());
-      float level = Clamp01(0.55f + streak * 0.8f + sheet * 0.35f);
-      Rgb c = Mix(shadow, foam, level);
-      float* p = fall.At(x, y);
-      p[0] = c.r;
-      p[1] = c.g;
-      p[2] = c.b;
-    }
-  }
-  return fall;
+  return PaintByCoordinates(256, 512, scale, [=](float u, float v, int finer) {
+    // Streaks: fine across, long down; a second, coarser layer breaks them into sheets.
+    float streak = Fbm(u * 32, v * 4, 4, seed, 32, 4, 0.6f, finer);
+    float sheet = Fbm(u * 6, v * 6, 4, seed + 3, 6, 6, 0.5f, finer);
+    float level = Clamp01(0.55f + streak * 0.8f + sheet * 0.35f);
+    return Mix(shadow, foam, level);
+  });
 }
 
 Image PaintSprayPuff(uint32_t seed, int scale) {

@@ -4,7 +4,6 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cliffs.h"
@@ -505,44 +504,43 @@ EncodedFile EncodeBackground(const std::string& name, const Image& image, int qu
   return {name, EncodeAlphaJpeg(name, image, quality)};
 }
 
-// The plain background (and the scene's pictures and placements), then the wide one and the
-// wide one at twice the size, whose middle is the large plain background.
-void PaintScene(Content& part, int index) {
+// The plain background, with the scene's pictures and placements.
+void PaintPlainScene(Content& part, int index) {
   SceneBuilder plain(part, index, 1, 0);
   kScenes[index].paint(plain);
   part.scenes.push_back(std::move(plain.scene));
+}
+
+// The wide background at a scale; at twice the size its middle is also the large plain one.
+void PaintWideScene(Content& part, int index, int scale) {
   std::string name = "_a_back" + std::to_string(index);
   Content unused;  // the wide paintings place the same pictures again
-  SceneBuilder wide(unused, index, 1, kWideSide);
+  SceneBuilder wide(unused, index, scale, kWideSide);
   kScenes[index].paint(wide);
-  part.files.push_back(EncodeBackground(name + "_wide.jpg", wide.scene.background, kBackgroundQuality));
-  wide.scene.background = Image();
-  SceneBuilder large(unused, index, 2, kWideSide);
-  kScenes[index].paint(large);
-  const Image& whole = large.scene.background;
+  const Image& whole = wide.scene.background;
+  if (scale == 1) {
+    part.files.push_back(EncodeBackground(name + "_wide.jpg", whole, kBackgroundQuality));
+    return;
+  }
   part.files.push_back(EncodeBackground(name + "_wide@2x.jpg", whole, kLargeBackgroundQuality));
-  part.files.push_back(EncodeBackground(name + "@2x.jpg", Crop(whole, kWideSide * 2, 0, kWidth * 2, kHeight * 2),
-                                        kLargeBackgroundQuality));
+  Image middle = Crop(whole, kWideSide * scale, 0, kWidth * scale, kHeight * scale);
+  part.files.push_back(EncodeBackground(name + "@2x.jpg", middle, kLargeBackgroundQuality));
+}
+
+void AddLayerPictures(Content& content) {
+  AddPicture(content, "waterfall", "waterfall.jpg", PictureFormat::Jpeg,
+             [](int s) { return PaintWaterfallTexture(MakeRgb(0x4A6470), MakeRgb(0xF2F6F8), 401, s); });
+  AddPicture(content, "spray", "spray.jpg", PictureFormat::Jpeg, [](int s) { return PaintSprayPuff(402, s); });
 }
 
 }  // namespace
 
-void AddScenes(Content& content) {
-  AddPicture(content, "waterfall", "waterfall.jpg", PictureFormat::Jpeg,
-             [](int s) { return PaintWaterfallTexture(MakeRgb(0x4A6470), MakeRgb(0xF2F6F8), 401, s); });
-  AddPicture(content, "spray", "spray.jpg", PictureFormat::Jpeg, [](int s) { return PaintSprayPuff(402, s); });
-  // Scenes are independent: paint them on two threads, each into its own record, and merge
-  // in scene order so the output does not depend on which thread finished first.
-  std::vector<Content> parts(kSceneCount);
-  std::thread helper([&parts] {
-    for (int i = 1; i < kSceneCount; i += 2) PaintScene(parts[size_t(i)], i);
-  });
-  for (int i = 0; i < kSceneCount; i += 2) PaintScene(parts[size_t(i)], i);
-  helper.join();
-  for (Content& part : parts) {
-    for (Picture& picture : part.pictures) content.pictures.push_back(std::move(picture));
-    for (Scene& scene : part.scenes) content.scenes.push_back(std::move(scene));
-    for (EncodedFile& file : part.files) content.files.push_back(std::move(file));
+void AddSceneJobs(std::vector<Job>& jobs) {
+  jobs.push_back({1, AddLayerPictures});
+  for (int i = 0; i < kSceneCount; ++i) {
+    jobs.push_back({2, [i](Content& part) { PaintPlainScene(part, i); }});
+    jobs.push_back({3, [i](Content& part) { PaintWideScene(part, i, 1); }});
+    jobs.push_back({10, [i](Content& part) { PaintWideScene(part, i, 2); }});
   }
 }
 
