@@ -26,6 +26,7 @@
   SETTINGS_DIALOG_CONTROL("Sound Volume:", IDC_STATIC, "Static", 0x50020000, 12, 46, 55, 11) \
   SETTINGS_DIALOG_CONTROL("Change of morning, day and evening:", IDC_DAY_CYCLE, "Button", 0x50010023, \
                           11, 62, 168, 15) \
+  SETTINGS_DIALOG_CONTROL("by the sun", IDC_SUN_LIGHT, "Button", 0x50010003, 198, 62, 50, 15) \
   SETTINGS_DIALOG_CONTROL("Show time:", IDC_SHOW_TIME, "Button", 0x50010023, 11, 76, 168, 16) \
   SETTINGS_DIALOG_CONTROL("Music:", IDC_MUSIC, "Button", 0x50010023, 11, 111, 168, 12) \
   SETTINGS_DIALOG_CONTROL("Sounds:", IDC_SOUNDS, "Button", 0x50010023, 11, 124, 168, 10) \
