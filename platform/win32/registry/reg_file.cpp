@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -226,21 +228,26 @@ bool IsReadOnly(const std::string& path, const struct stat& info) {
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
 }
 
-// A kill between writing the temporary file and the rename leaves <file>.tmp.<pid> behind. One
-// whose process is gone, or that is older than any save takes, is removed.
+// A kill between writing the temporary file and the rename leaves <file>.tmp.<pid>.<salt> behind
+// (<file>.tmp.<pid> from older versions). One whose process is gone, or that is older than any
+// save takes, is removed.
 constexpr time_t kStaleTemporarySeconds = 600;
 
 bool IsStaleTemporary(int folder, const char* name, const std::string& prefix) {
   if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
   const char* digits = name + prefix.size();
   size_t count = std::strspn(digits, "0123456789");
-  if (count == 0 || count > 9 || digits[count] != '\0') return false;
+  if (count == 0 || count > 9) return false;
+  const char* salt = digits + count;
+  if (*salt == '.' && std::strspn(salt + 1, "0123456789abcdef") == 16) salt += 17;
+  if (*salt != '\0') return false;
   pid_t pid = pid_t(std::atol(digits));
-  if (pid == getpid()) return false;
   struct stat info;
   if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return false;
+  bool old = std::time(nullptr) - info.st_mtime > kStaleTemporarySeconds;
+  if (pid == getpid()) return old;
   bool gone = kill(pid, 0) != 0 && errno == ESRCH;
-  return gone || std::time(nullptr) - info.st_mtime > kStaleTemporarySeconds;
+  return gone || old;
 }
 
 void RemoveStaleTemporaries(const std::string& target) {
@@ -268,38 +275,119 @@ void SayCannotWrite(const std::string& path, int error) {
   std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(), std::strerror(error));
 }
 
+// Savers in separate PID namespaces may share a pid, so the name carries random bits too.
+int CreateTemporary(const std::string& target, std::string* name) {
+  for (int attempt = 0; attempt < 8; attempt++) {
+    uint64_t salt = 0;
+    if (getrandom(&salt, sizeof salt, GRND_NONBLOCK) != ssize_t(sizeof salt)) {
+      timespec now;
+      clock_gettime(CLOCK_REALTIME, &now);
+      salt = uint64_t(now.tv_sec) * 1000000007u ^ uint64_t(now.tv_nsec) ^ uint64_t(attempt) << 60;
+    }
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".tmp.%d.%016llx", int(getpid()), static_cast<unsigned long long>(salt));
+    *name = target + suffix;
+    int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// A file bind-mounted on its own cannot be renamed over (EBUSY), nor can a file in a folder this
+// user may not write (EACCES, EPERM) or one on another mount (EXDEV).
+bool RenameImpossible(int error) {
+  return error == EBUSY || error == EACCES || error == EPERM || error == EXDEV;
+}
+
+// The space is taken first, so a full disk leaves the old contents whole; the new ones are then
+// written over them, flushed, cut to their length and flushed again.
+bool WriteInPlace(const std::string& target, const std::string& bytes, struct stat* written) {
+  int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  int reserve = posix_fallocate(fd, 0, off_t(bytes.size()));
+  bool ok = (reserve == 0 || reserve == EOPNOTSUPP || reserve == EINVAL) && WriteAll(fd, bytes) &&
+            ftruncate(fd, off_t(bytes.size())) == 0 && fsync(fd) == 0 && fstat(fd, written) == 0;
+  if (reserve != 0 && reserve != EOPNOTSUPP && reserve != EINVAL) errno = reserve;
+  int savedErrno = errno;
+  if (close(fd) != 0 && ok) return false;
+  errno = savedErrno;
+  return ok;
+}
+
+void SayNotAtomic(const std::string& target, int error) {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "registry: %s cannot be replaced (%s); saved in place, not atomically\n",
+               target.c_str(), std::strerror(error));
+}
+
+// The bytes a save writes: what the reader takes back whole, within its size limit, as the same
+// keys and values. Long hex data stays on one line when wrapping would pass the limit.
+LSTATUS StorableBytes(const RegFile& file, std::string* bytes) {
+  *bytes = RegBytes(file, RegLayout::Wrapped);
+  if (off_t(bytes->size()) > kMaxRegFileBytes) *bytes = RegBytes(file, RegLayout::OneLine);
+  if (off_t(bytes->size()) > kMaxRegFileBytes) return ERROR_NOT_ENOUGH_QUOTA;
+  RegFile readBack;
+  if (!ParseRegBytes(*bytes, &readBack).empty() || !SameRegContent(readBack, file)) return ERROR_INVALID_PARAMETER;
+  return ERROR_SUCCESS;
+}
+
+// Through a temporary file and a rename; 0 when done, else the errno, with the temporary gone.
+int ReplaceByRename(const std::string& target, const std::string& bytes, bool replacing,
+                    const struct stat& old, struct stat* written) {
+  RemoveStaleTemporaries(target);
+  std::string temporary;
+  int fd = CreateTemporary(target, &temporary);
+  if (fd < 0) return errno;
+  KeepModeAndOwner(fd, replacing, old);
+  bool ok = WriteAll(fd, bytes) && fsync(fd) == 0 && fstat(fd, written) == 0;
+  int error = ok ? 0 : errno;
+  if (close(fd) != 0 && ok) error = errno;
+  if (error == 0 && regRename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) unlink(temporary.c_str());
+  return error;
+}
+
 }  // namespace
 
-bool SaveRegFile(ParsedFile* parsed, RegFile file) {
+int (*regRename)(const char* from, const char* to) = std::rename;
+
+LSTATUS SaveRegFile(ParsedFile* parsed, RegFile file) {
   std::string target = FinalTarget(parsed->path);
   struct stat old;
   bool replacing = stat(target.c_str(), &old) == 0;
   if (replacing && IsReadOnly(target, old)) {
     SayOnce(parsed, target, "read-only; the settings are not saved");
-    return false;
+    return ERROR_ACCESS_DENIED;
   }
+  std::string bytes;
+  LSTATUS status = StorableBytes(file, &bytes);
+  if (status == ERROR_NOT_ENOUGH_QUOTA) {
+    std::fprintf(stderr, "registry: %s would grow larger than 16 MB; the change is not saved\n", target.c_str());
+  }
+  if (status != ERROR_SUCCESS) return status;
   if (!MakeFolders(target)) {
     std::fprintf(stderr, "registry: cannot create the folder of %s: %s\n", target.c_str(),
                  std::strerror(errno));
-    return false;
+    return ERROR_ACCESS_DENIED;
   }
-  RemoveStaleTemporaries(target);
-  std::string temporary = target + ".tmp." + std::to_string(getpid());
-  unlink(temporary.c_str());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd >= 0) KeepModeAndOwner(fd, replacing, old);
   struct stat written;
-  bool ok = fd >= 0 && WriteAll(fd, RegBytes(file)) && fsync(fd) == 0 && fstat(fd, &written) == 0;
-  int savedErrno = errno;
-  if (fd >= 0 && close(fd) != 0) ok = false;
-  if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) {
-    file.state = FileState::Loaded;
-    parsed->file = std::move(file);
-    parsed->stamp = StampOf(written);
-    return true;
+  int error = ReplaceByRename(target, bytes, replacing, old, &written);
+  if (error != 0 && replacing && RenameImpossible(error)) {
+    if (!WriteInPlace(target, bytes, &written)) {
+      SayCannotWrite(target, errno);
+      return ERROR_ACCESS_DENIED;
+    }
+    SayNotAtomic(target, error);
+    error = 0;
   }
-  if (ok) savedErrno = errno;
-  SayCannotWrite(target, savedErrno);
-  unlink(temporary.c_str());
-  return false;
+  if (error != 0) {
+    SayCannotWrite(target, error);
+    return ERROR_ACCESS_DENIED;
+  }
+  file.state = FileState::Loaded;
+  parsed->file = std::move(file);
+  parsed->stamp = StampOf(written);
+  return ERROR_SUCCESS;
 }

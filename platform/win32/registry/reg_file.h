@@ -6,7 +6,8 @@
 // <exe dir>/../share/vesperglen/registry.reg, /etc/vesperglen/registry.reg).
 //
 // Each file is parsed once and again only when it changes (device, inode, size, modification
-// time). Each write replaces the user's file atomically (temporary file, flush, sync, rename),
+// time). Each write replaces the user's file atomically where it can (temporary file, flush,
+// sync, rename),
 // keeping every key and value it holds and the file's mode and owner; through a symbolic link it
 // replaces the link's target. A file that cannot be read or parsed, or is not a regular file,
 // counts as holding no keys, is said once on stderr, and is never written over; nor is a file
@@ -47,6 +48,12 @@ const std::string& MachineFilePath();
 
 // The file as last parsed, parsed again only when it has changed.
 const RegFile& ReadRegFile(const std::string& path, ParsedFile* parsed);
-// A crash or a full disk leaves either the old file or the new one, never half of one. On
+// A crash or a full disk leaves either the old file or the new one, never half of one; where a
+// rename cannot replace the file (bind-mounted on its own, a folder this user may not write) it
+// is written over in place, which is said once. What the file could not hold or read back as it
+// was is refused (ERROR_NOT_ENOUGH_QUOTA, ERROR_INVALID_PARAMETER) and nothing is written. On
 // success what was written stands as the file's parse: it needs none.
-bool SaveRegFile(ParsedFile* parsed, RegFile file);
+LSTATUS SaveRegFile(ParsedFile* parsed, RegFile file);
+
+// How a save replaces the file: rename(), but tests make it fail as it fails where it cannot.
+extern int (*regRename)(const char* from, const char* to);

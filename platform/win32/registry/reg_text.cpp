@@ -304,28 +304,37 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-// A REG_SZ that round-trips as "text": one terminating zero, no other zero, no line breaks.
-bool IsPlainString(const RegValue& value) {
+bool IsUtf8(Text text) {
+  for (size_t i = 0; i < text.size();) {
+    if (NextUtf8(text, &i) < 0) return false;
+  }
+  return true;
+}
+
+// A REG_SZ that round-trips as "text": one terminating zero, no other zero, no line breaks, and in
+// a UTF-16 file UTF-8 only (other bytes would come back as the UTF-8 of their Latin-1 reading).
+bool IsPlainString(const RegValue& value, Encoding encoding) {
   const std::vector<BYTE>& d = value.data;
   if (value.type != REG_SZ || d.empty() || d.back() != 0) return false;
   for (size_t i = 0; i + 1 < d.size(); i++) {
     if (d[i] == 0 || d[i] == '\r' || d[i] == '\n') return false;
   }
-  return true;
+  return encoding == Encoding::Utf8 || IsUtf8(Text(reinterpret_cast<const char*>(d.data()), d.size() - 1));
 }
 
-std::string HexData(const std::string& prefix, const std::vector<BYTE>& data) {
+std::string HexData(const std::string& prefix, const std::vector<BYTE>& data, RegLayout layout) {
+  static const char kDigits[] = "0123456789abcdef";
   std::string out = prefix;
+  out.reserve(prefix.size() + data.size() * 3 + data.size() / 8);
   size_t column = out.size();
-  char byte[4];
   for (size_t i = 0; i < data.size(); i++) {
-    std::snprintf(byte, sizeof byte, "%02x", data[i]);
-    out += byte;
+    out += kDigits[data[i] >> 4];
+    out += kDigits[data[i] & 15];
     column += 2;
     if (i + 1 < data.size()) {
       out += ',';
       column++;
-      if (column > 76) {
+      if (column > 76 && layout == RegLayout::Wrapped) {
         out += "\\\n  ";
         column = 2;
       }
@@ -334,9 +343,9 @@ std::string HexData(const std::string& prefix, const std::vector<BYTE>& data) {
   return out;
 }
 
-std::string ValueText(const RegValue& value) {
+std::string ValueText(const RegValue& value, Encoding encoding, RegLayout layout) {
   std::string line = value.name.empty() ? "@=" : Quoted(value.name) + "=";
-  if (IsPlainString(value)) {
+  if (IsPlainString(value, encoding)) {
     return line + Quoted(std::string(value.data.begin(), value.data.end() - 1));
   }
   if (value.type == REG_DWORD && value.data.size() == 4) {
@@ -346,17 +355,17 @@ std::string ValueText(const RegValue& value) {
                   unsigned(d[0] | d[1] << 8 | d[2] << 16 | unsigned(d[3]) << 24));
     return line + number;
   }
-  if (value.type == REG_BINARY) return HexData(line + "hex:", value.data);
+  if (value.type == REG_BINARY) return HexData(line + "hex:", value.data, layout);
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "hex(%x):", unsigned(value.type));
-  return HexData(line + prefix, value.data);
+  return HexData(line + prefix, value.data, layout);
 }
 
-std::string RegText(const RegFile& file) {
+std::string RegText(const RegFile& file, RegLayout layout) {
   std::string text = std::string(file.version5 ? kHeader5 : kHeader4) + "\n";
   for (const RegKey& key : file.keys) {
     text += "\n[" + key.path + "]\n";
-    for (const RegValue& value : key.values) text += ValueText(value) + "\n";
+    for (const RegValue& value : key.values) text += ValueText(value, file.encoding, layout) + "\n";
   }
   return text;
 }
@@ -364,8 +373,8 @@ std::string RegText(const RegFile& file) {
 }  // namespace
 
 // Regedit ends its lines with CR LF.
-std::string RegBytes(const RegFile& file) {
-  std::string text = RegText(file);
+std::string RegBytes(const RegFile& file, RegLayout layout) {
+  std::string text = RegText(file, layout);
   if (file.encoding == Encoding::Utf8) return text;
   std::string crlf;
   crlf.reserve(text.size() + text.size() / 16);
@@ -382,4 +391,19 @@ std::string ParseRegBytes(const std::string& bytes, RegFile* file) {
   std::string text;
   if (!Utf16ToUtf8(Text(bytes).substr(2), &text)) return "not valid UTF-16 text";
   return ParseRegText(text, file);
+}
+
+bool SameRegContent(const RegFile& a, const RegFile& b) {
+  if (a.keys.size() != b.keys.size()) return false;
+  for (size_t k = 0; k < a.keys.size(); k++) {
+    const RegKey& x = a.keys[k];
+    const RegKey& y = b.keys[k];
+    if (x.path != y.path || x.values.size() != y.values.size()) return false;
+    for (size_t v = 0; v < x.values.size(); v++) {
+      const RegValue& p = x.values[v];
+      const RegValue& q = y.values[v];
+      if (p.name != q.name || p.type != q.type || p.data != q.data) return false;
+    }
+  }
+  return true;
 }

@@ -39,5 +39,11 @@ RegKey* FindRegKey(RegFile* file, const std::string& path);
 
 // Returns an empty string when the bytes parse, else what is wrong with them.
 std::string ParseRegBytes(const std::string& bytes, RegFile* file);
+// Long hex data is wrapped into lines of 80 as regedit writes it, or kept on one line, which
+// takes about a twentieth less room.
+enum class RegLayout { Wrapped, OneLine };
+
 // The bytes of the file in the encoding it was read in.
-std::string RegBytes(const RegFile& file);
+std::string RegBytes(const RegFile& file, RegLayout layout);
+// The same keys and values in the same order, names and data byte for byte.
+bool SameRegContent(const RegFile& a, const RegFile& b);

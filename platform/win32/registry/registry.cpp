@@ -97,7 +97,7 @@ LSTATUS ChangeUserFile(Change change) {
   if (file.state == FileState::Unusable) return ERROR_ACCESS_DENIED;
   LSTATUS status = change(&file);
   if (status != ERROR_SUCCESS) return status;
-  return SaveRegFile(&userFile, std::move(file)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return SaveRegFile(&userFile, std::move(file));
 }
 
 LSTATUS HandOut(const std::string& path, bool machineWide, PHKEY result) {
