@@ -77,24 +77,13 @@ void WriteAlphaPlane(IDirect3DSurface8* surface, int columns, int rows, int span
   surface->UnlockRect();
 }
 
-int BytesPerTexel(D3DFORMAT format) {
-  switch (format) {
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-      return 2;
-    default:
-      return 4;
-  }
-}
-
+// Every texel counted as 32 bits, the most any format here takes.
 int64_t TextureBytes(IDirect3DTexture8* texture) {
   int64_t bytes = 0;
   for (DWORD level = 0; level < texture->GetLevelCount(); ++level) {
     D3DSURFACE_DESC desc;
     if (SUCCEEDED(texture->GetLevelDesc(level, &desc))) {
-      bytes += int64_t(desc.Width) * desc.Height * BytesPerTexel(desc.Format);
+      bytes += int64_t(desc.Width) * desc.Height * 4;
     }
   }
   return bytes;

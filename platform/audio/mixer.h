@@ -70,22 +70,19 @@ extern Mixer mixer;
 void LockMixer();
 void UnlockMixer();
 
-struct MixerLock {
-  MixerLock() { LockMixer(); }
-  ~MixerLock() { UnlockMixer(); }
-  MixerLock(const MixerLock&) = delete;
-  MixerLock& operator=(const MixerLock&) = delete;
-};
-
 void LockMusicSources();
 void UnlockMusicSources();
 
-struct MusicSourceLock {
-  MusicSourceLock() { LockMusicSources(); }
-  ~MusicSourceLock() { UnlockMusicSources(); }
-  MusicSourceLock(const MusicSourceLock&) = delete;
-  MusicSourceLock& operator=(const MusicSourceLock&) = delete;
+template <void (*Lock)(), void (*Unlock)()>
+struct ScopedLock {
+  ScopedLock() { Lock(); }
+  ~ScopedLock() { Unlock(); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
 };
+
+using MixerLock = ScopedLock<LockMixer, UnlockMixer>;
+using MusicSourceLock = ScopedLock<LockMusicSources, UnlockMusicSources>;
 
 // Handles carry their kind and a serial number, so a handle of a freed slot never matches the
 // slot's next occupant.
