@@ -22,6 +22,7 @@ set(VG_PLATFORM_INCLUDES
 
 file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/win32/registry/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/winsys/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/winsys/sdl/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/winsys/x11/*.cpp
