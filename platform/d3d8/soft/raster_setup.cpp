@@ -81,6 +81,11 @@ static void DrawScreenTriangle(RasterContext& c, const ScreenVertex* v[3]) {
   // Screen y grows downwards, so a positive area is a clockwise triangle.
   if (s.cullMode == D3DCULL_CCW && area < 0) return;
   if (s.cullMode == D3DCULL_CW && area > 0) return;
+  // The viewport may reach past the target (a picture cropped to fill the screen).
+  const int top = FirstOwnedRow(c, std::max({CeilDiv(std::min({fy[0], fy[1], fy[2]}), kSubPixel), s.viewportY, 0}));
+  const int bottom = std::min({CeilDiv(std::max({fy[0], fy[1], fy[2]}), kSubPixel), s.viewportY + s.viewportHeight,
+                               s.target.height});
+  if (top >= bottom) return;
 
   Triangle t;
   float inverseArea = float(kSubPixel * kSubPixel) / float(area);
@@ -118,10 +123,6 @@ static void DrawScreenTriangle(RasterContext& c, const ScreenVertex* v[3]) {
   int64_t sortedArea = (int64_t(x1) - x0) * (int64_t(y2) - y0) - (int64_t(x2) - x0) * (int64_t(y1) - y0);
   bool longEdgeLeft = sortedArea > 0;
 
-  // The viewport may reach past the target (a picture cropped to fill the screen).
-  int top = std::max({CeilDiv(y0, kSubPixel), s.viewportY, 0});
-  int bottom = std::min({CeilDiv(y2, kSubPixel), s.viewportY + s.viewportHeight, s.target.height});
-  if (top >= bottom) return;
   int clipLeft = std::max(s.viewportX, 0);
   int clipRight = std::min(s.viewportX + s.viewportWidth, s.target.width);
   int minX = std::min({fx[0], fx[1], fx[2]}), maxX = std::max({fx[0], fx[1], fx[2]});
@@ -146,7 +147,7 @@ static void DrawScreenTriangle(RasterContext& c, const ScreenVertex* v[3]) {
     int64_t shortX = shortEdge.column;
     int left = int(std::max<int64_t>(longEdgeLeft ? longX : shortX, clipLeft));
     int right = int(std::min<int64_t>(longEdgeLeft ? shortX : longX, clipRight));
-    if (left < right) DrawSpan(c, t, output, row, left, right);
+    if (left < right && OwnsRow(c, row)) DrawSpan(c, t, output, row, left, right);
   }
 }
 

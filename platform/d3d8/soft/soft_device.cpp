@@ -18,7 +18,7 @@ SoftDevice::SoftDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWO
 }
 
 SoftDevice::~SoftDevice() {
-  DrawHeld(nullptr);
+  DrawRecorded();
   ReleaseSharedFrame();
   ReleaseBindings();
   direct3D->Release();
@@ -78,7 +78,7 @@ HRESULT SoftDevice::Reset(D3DPRESENT_PARAMETERS* presentParameters) {
   if (FAILED(result)) return result;
   *presentParameters = checked;
   parameters = checked;
-  DrawHeld(nullptr);
+  DrawRecorded();
   ReleaseBindings();
   CreateBuffers();
   SetDefaultStates();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d8/device_bindings.h"
+#include "platform/d3d8/soft/draw_workers.h"
 #include "platform/d3d8/soft/soft_objects.h"
 
 enum Health { kHealthy, kLost, kNotReset };
@@ -84,7 +85,7 @@ struct SoftDevice final : DeviceBindings<SoftVertexBuffer, SoftIndexBuffer> {
   }
   HRESULT WINAPI EndScene() override {
     if (!inScene) return D3DERR_INVALIDCALL;
-    DrawHeld(nullptr);
+    DrawRecorded();
     inScene = false;
     return D3D_OK;
   }
@@ -175,12 +176,16 @@ struct SoftDevice final : DeviceBindings<SoftVertexBuffer, SoftIndexBuffer> {
   void BuildRasterState(bool pretransformed);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
                UINT vertexCount, const void* indexData, D3DFORMAT indexFormat, UINT indexBase);
-  void KeepTargetFormat();
   bool AssembleTriangles(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT vertexCount, const void* indexData,
                          D3DFORMAT indexFormat, UINT indexBase);
   bool Holdable() const;
   void Hold();
-  void DrawHeld(const OpaqueCover* cover);
+  void DrawHeld(int coverIndex);
+  void RecordDraw(const RasterState& state, const RasterVertex* corners, size_t cornerCount, int coverIndex);
+  void RecordClear(const RECT& area, DWORD flags, D3DCOLOR color, uint32_t depthValue);
+  void DrawRecorded();
+  void DrawFrame();
+  void DrawBand(int band, int bandCount);
   void ReleaseSharedFrame();
 
   ULONG references = 1;
@@ -218,5 +223,25 @@ struct SoftDevice final : DeviceBindings<SoftVertexBuffer, SoftIndexBuffer> {
   };
   std::vector<HeldDraw> held;
   std::vector<RasterVertex> heldCorners;
-  OpaqueCover cover;
+  // The frame's clears and draws in order, recorded as they come and drawn together when the
+  // scene ends or before anything reads or changes what they use. A large frame is drawn by
+  // bands of rows on every thread (see OwnsRow), each band replaying every command on its rows,
+  // so the pixels are those one thread draws.
+  struct FrameCommand {
+    bool clear;
+    RasterState state;             // a draw's
+    size_t firstCorner, cornerCount;
+    int cover;                     // index into `covers`, or -1
+    RECT area;                     // a clear's, in back-buffer pixels
+    DWORD clearFlags;
+    D3DCOLOR color;
+    uint32_t depthValue;
+  };
+  std::vector<FrameCommand> frame;
+  std::vector<RasterVertex> frameCorners;
+  std::vector<OpaqueCover> covers;  // reused from frame to frame; the first `coverCount` are this frame's
+  int coverCount = 0;
+  std::unique_ptr<DrawWorkers> workers;
+  std::vector<std::unique_ptr<RasterContext>> bandContexts;
+  int bandsUsed = 1;  // for the frame drawn last
 };

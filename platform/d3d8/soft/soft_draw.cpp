@@ -1,4 +1,4 @@
-// Drawing on the software device: the vertex stage, clears, and draws held for a cover.
+// Drawing on the software device: the vertex stage, clears and draws, recorded for the frame.
 #include <algorithm>
 #include <cstring>
 
@@ -37,7 +37,7 @@ HRESULT SoftDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depthBits == 0) return D3DERR_INVALIDCALL;
   if (rectCount > 0 && !rects) return D3DERR_INVALIDCALL;
   if (health != kHealthy || unseen) return D3D_OK;
-  DrawHeld(nullptr);
+  DrawHeld(-1);
   const uint32_t depthMax = depthBits >= 32 ? 0xFFFFFFFFu : (1u << depthBits) - 1u;
   const uint32_t depthValue = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * double(depthMax) + 0.5);
   const LONG width = LONG(backBuffer->width);
@@ -47,17 +47,14 @@ HRESULT SoftDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3
     y1 = std::max<LONG>({PhysicalY(y1), PhysicalY(LONG(viewport.Y)), 0});
     x2 = std::min<LONG>({PhysicalX(x2), PhysicalX(LONG(viewport.X + viewport.Width)), width});
     y2 = std::min<LONG>({PhysicalY(y2), PhysicalY(LONG(viewport.Y + viewport.Height)), LONG(backBuffer->height)});
-    for (LONG y = y1; y < y2 && x1 < x2; ++y) {
-      size_t row = size_t(y) * size_t(width);
-      if (flags & D3DCLEAR_TARGET) std::fill(backBuffer->Pixels() + row + x1, backBuffer->Pixels() + row + x2, color);
-      if (flags & D3DCLEAR_ZBUFFER) std::fill(&depth[row + x1], &depth[row + x2 - 1] + 1, depthValue);
-    }
+    if (x1 < x2 && y1 < y2) RecordClear(RECT{x1, y1, x2, y2}, flags, color, depthValue);
   };
   if (rectCount == 0) {
     clearArea(0, 0, LONG(parameters.BackBufferWidth), LONG(parameters.BackBufferHeight));
   } else {
     for (DWORD i = 0; i < rectCount; ++i) clearArea(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
   }
+  if (!inScene) DrawFrame();
   return D3D_OK;
 }
 
@@ -209,15 +206,13 @@ HRESULT SoftDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8
     return ok ? D3D_OK : D3DERR_INVALIDCALL;
   }
   if (!held.empty()) {
-    bool covers = texture && assembled.size() == 6 &&
-                  FindOpaqueCover(context, assembled.data(), 2, texture->OpaqueTexelsOfTop(), &cover);
-    DrawHeld(covers ? &cover : nullptr);
-    RasterBegin(context, raster);
+    if (coverCount == int(covers.size())) covers.emplace_back();
+    bool found = texture && assembled.size() == 6 &&
+                 FindOpaqueCover(context, assembled.data(), 2, texture->OpaqueTexelsOfTop(), &covers[coverCount]);
+    DrawHeld(found ? coverCount++ : -1);
   }
-  for (size_t i = 0; i + 2 < assembled.size(); i += 3) {
-    RasterTriangle(context, assembled[i], assembled[i + 1], assembled[i + 2]);
-  }
-  KeepTargetFormat();
+  RecordDraw(raster, assembled.data(), assembled.size(), -1);
+  if (!inScene) DrawFrame();
   return ok ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
@@ -243,52 +238,6 @@ bool SoftDevice::AssembleTriangles(D3DPRIMITIVETYPE type, UINT primitiveCount, U
     assembled.insert(assembled.end(), {transformed[ia], transformed[ib], transformed[ic]});
   }
   return true;
-}
-
-// A draw is held when all it does is replace pixels of a 32-bit target with its shading.
-bool SoftDevice::Holdable() const {
-  return rasterSkipsUnchangedPixels && context.shadeIntoTarget && FormatBytes(backBuffer->format) == 4 && !assembled.empty();
-}
-
-// Only the last few draws before a cover gain from waiting; a scene that never ends must not
-// gather draws without bound.
-constexpr size_t kMostHeldDraws = 64;
-constexpr size_t kMostHeldCorners = 1 << 16;
-
-void SoftDevice::Hold() {
-  if (held.size() >= kMostHeldDraws || heldCorners.size() >= kMostHeldCorners) DrawHeld(nullptr);
-  held.push_back(HeldDraw{raster, heldCorners.size(), assembled.size()});
-  heldCorners.insert(heldCorners.end(), assembled.begin(), assembled.end());
-}
-
-// Draws the held draws, skipping what `cover` (when not null) will cover.
-void SoftDevice::DrawHeld(const OpaqueCover* cover) {
-  for (HeldDraw& draw : held) {
-    RasterBegin(context, draw.state);
-    context.cover = cover;
-    const RasterVertex* corners = heldCorners.data() + draw.firstCorner;
-    for (size_t i = 0; i + 2 < draw.cornerCount; i += 3) RasterTriangle(context, corners[i], corners[i + 1], corners[i + 2]);
-  }
-  held.clear();
-  heldCorners.clear();
-}
-
-void DrawHeldDraws(SoftDevice* device) {
-  if (device) device->DrawHeld(nullptr);
-}
-
-void SoftwareDeviceSkipUnchangedPixels(bool skip) { rasterSkipsUnchangedPixels = skip; }
-
-// Blending runs on 8-bit channels; a 16-bit target keeps only what its format holds of the
-// pixels a draw touched, so the next draw, and every capture, sees what real hardware stores.
-void SoftDevice::KeepTargetFormat() {
-  if (FormatBytes(backBuffer->format) != 2) return;
-  const int width = int(backBuffer->width);
-  const int left = std::max(context.touchedLeft, 0), right = std::min(context.touchedRight, width);
-  const int bottom = std::min(context.touchedBottom, int(backBuffer->height));
-  for (int y = std::max(context.touchedTop, 0); y < bottom && left < right; ++y) {
-    QuantiseToFormat(backBuffer->format, backBuffer->Pixels() + size_t(y) * size_t(width) + size_t(left), right - left);
-  }
 }
 
 HRESULT SoftDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) {

@@ -20,7 +20,7 @@ void SoftDevice::FollowWindowSize() {
 
 HRESULT SoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, const RGNDATA*) {
   if (health != kHealthy) return D3DERR_DEVICELOST;
-  DrawHeld(nullptr);
+  DrawRecorded();
   HWND window = destWindowOverride ? destWindowOverride
                                    : (parameters.hDeviceWindow ? parameters.hDeviceWindow : creation.hFocusWindow);
   UINT interval = parameters.FullScreen_PresentationInterval;
