@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 DrawWorkers::DrawWorkers(int threadCount) {
-  for (int band = 1; band < threadCount; ++band) threads.emplace_back(&DrawWorkers::Work, this, band);
+  for (int i = 1; i < threadCount; ++i) threads.emplace_back(&DrawWorkers::Work, this);
 }
 
 DrawWorkers::~DrawWorkers() {
@@ -18,34 +18,44 @@ DrawWorkers::~DrawWorkers() {
   for (std::thread& thread : threads) thread.join();
 }
 
-void DrawWorkers::Run(const BandJob& job) {
-  const int helpers = std::min(int(threads.size()), job.bandCount - 1);
-  {
+void DrawWorkers::DrawBands(const BandJob& job, uint32_t frame) {
+  uint64_t next = nextBand.load();
+  for (;;) {
+    if (uint32_t(next >> 32) != frame || int(uint32_t(next)) >= job.bandCount) return;
+    if (!nextBand.compare_exchange_weak(next, next + 1)) continue;
+    job.draw(job.job, int(uint32_t(next)));
     std::lock_guard<std::mutex> lock(mutex);
-    current = &job;
-    unfinished = helpers;
-    ++generation;
+    if (--bandsLeft == 0) finished.notify_one();
+    next = nextBand.load();
   }
-  if (helpers > 0) wake.notify_all();
-  job.draw(job.job, 0);
-  std::unique_lock<std::mutex> lock(mutex);
-  finished.wait(lock, [&] { return unfinished == 0; });
-  current = nullptr;
 }
 
-void DrawWorkers::Work(int band) {
-  uint64_t seen = 0;
+void DrawWorkers::Run(const BandJob& job) {
+  uint32_t frame;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    current = job;
+    frame = ++frameNumber;
+    bandsLeft = job.bandCount;
+    nextBand.store(uint64_t(frame) << 32);
+  }
+  wake.notify_all();
+  DrawBands(job, frame);
+  std::unique_lock<std::mutex> lock(mutex);
+  finished.wait(lock, [&] { return bandsLeft == 0; });
+}
+
+void DrawWorkers::Work() {
+  uint32_t seen = 0;
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
-    wake.wait(lock, [&] { return stopping || generation != seen; });
+    wake.wait(lock, [&] { return stopping || frameNumber != seen; });
     if (stopping) return;
-    seen = generation;
-    const BandJob* job = current;
-    if (!job || band >= job->bandCount) continue;
+    seen = frameNumber;
+    const BandJob job = current;
     lock.unlock();
-    job->draw(job->job, band);
+    DrawBands(job, seen);
     lock.lock();
-    if (--unfinished == 0) finished.notify_one();
   }
 }
 

@@ -243,5 +243,6 @@ struct SoftDevice final : DeviceBindings<SoftVertexBuffer, SoftIndexBuffer> {
   int coverCount = 0;
   std::unique_ptr<DrawWorkers> workers;
   std::vector<std::unique_ptr<RasterContext>> bandContexts;
-  int bandsUsed = 1;  // for the frame drawn last
+  int threadsUsed = 1;  // for the frame drawn last
+  int bandsUsed = 1;
 };

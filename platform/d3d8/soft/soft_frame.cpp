@@ -19,9 +19,12 @@ constexpr size_t kMostHeldCorners = 1 << 16;
 // Nor may a frame's record grow without bound when no scene ends it.
 constexpr size_t kMostRecordedCorners = 1 << 20;
 
+// Bands per thread: finer shares even out what a thread kept from its processor leaves over.
+constexpr int kBandsPerThread = 2;
+
 int drawThreadsForced = 0;
 
-int BandsFor(size_t pixels) {
+int ThreadsFor(size_t pixels) {
   if (drawThreadsForced > 0) return drawThreadsForced;
   static const int wanted = DrawThreadsWanted();
   return pixels >= kThreadedPixels ? wanted : 1;
@@ -81,12 +84,13 @@ void SoftDevice::DrawRecorded() {
 
 void SoftDevice::DrawFrame() {
   if (frame.empty()) return;
-  bandsUsed = BandsFor(backBuffer->PixelCount());
+  threadsUsed = ThreadsFor(backBuffer->PixelCount());
+  bandsUsed = threadsUsed == 1 ? 1 : threadsUsed * kBandsPerThread;
   while (int(bandContexts.size()) < bandsUsed) bandContexts.push_back(std::make_unique<RasterContext>());
   if (bandsUsed == 1) {
     DrawBand(0, 1);
   } else {
-    if (!workers || workers->Threads() != bandsUsed) workers = std::make_unique<DrawWorkers>(bandsUsed);
+    if (!workers || workers->Threads() != threadsUsed) workers = std::make_unique<DrawWorkers>(threadsUsed);
     auto drawBand = [](void* device, int band) {
       SoftDevice* d = static_cast<SoftDevice*>(device);
       d->DrawBand(band, d->bandsUsed);
@@ -151,4 +155,4 @@ void SoftwareDeviceSkipUnchangedPixels(bool skip) { rasterSkipsUnchangedPixels =
 
 void SoftwareDeviceSetDrawThreads(int threads) { drawThreadsForced = std::max(0, threads); }
 
-int SoftwareDeviceDrawThreads(IDirect3DDevice8* device) { return static_cast<SoftDevice*>(device)->bandsUsed; }
+int SoftwareDeviceDrawThreads(IDirect3DDevice8* device) { return static_cast<SoftDevice*>(device)->threadsUsed; }
