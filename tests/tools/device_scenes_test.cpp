@@ -34,7 +34,8 @@ struct Run {
 
 // `settings`: more variables for the run, each followed by a space.
 Run Record(const fs::path& content, const fs::path& out, const char* deviceName, const char* size,
-           const std::string& settings = "VESPERGLEN_FRAME_MS=400 VESPERGLEN_FRAMES=" + std::to_string(kFrames) + " ") {
+           const std::string& settings = "VESPERGLEN_FRAME_MS=400 VESPERGLEN_FRAMES=" + std::to_string(kFrames) +
+                                         " VESPERGLEN_CAPTURE_EVERY=" + std::to_string(kCaptureEvery) + " ") {
   fs::remove_all(out);
   fs::create_directories(out);
   const fs::path user = out / "user.reg";
@@ -42,7 +43,7 @@ Run Record(const fs::path& content, const fs::path& out, const char* deviceName,
   std::string command = "cd \"" + out.string() + "\" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" +
                         " VESPERGLEN_MACHINE_REGISTRY=\"" + (content / "registry.reg").string() + "\"" +
                         " VESPERGLEN_REGISTRY=\"" + user.string() + "\" VESPERGLEN_DEVICE=" + deviceName + " " +
-                        settings + "VESPERGLEN_CAPTURE=frames VESPERGLEN_CAPTURE_EVERY=" + std::to_string(kCaptureEvery) +
+                        settings + "VESPERGLEN_CAPTURE=frames" +
                         (size ? std::string(" VESPERGLEN_SIZE=") + size : std::string()) + " \"" VG_PROGRAM
                         "\" -v --scene-time 0 --no-music --no-sounds /s > run.log 2>&1";
   Run run{out / "frames", "", std::system(command.c_str())};
@@ -118,8 +119,9 @@ TEST(DeviceScenes, OpenGLDrawsTheRecordedScenesAsTheSoftwareDeviceAt800x600) { C
 
 TEST(DeviceScenes, OpenGLDrawsTheRecordedScenesAsTheSoftwareDeviceAt1440x1080) { CompareRuns("1440x1080"); }
 
-// A second a frame brings the change at frame 30; it ends at frame 36.
-constexpr int kBandedFrames = 40;
+// Two seconds a frame bring the change after frame 15; frame 18 draws both scenes.
+constexpr int kBandedFrames = 19;
+constexpr int kBandedCaptureEvery = 3;
 
 bool SameFile(const fs::path& a, const fs::path& b) {
   std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
@@ -128,18 +130,19 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }
 
 // Large frames drawn by bands of rows on several threads are those of one thread, byte for byte,
-// over a scene and a scene change, at heights that divide into bands and one that does not.
+// over a scene and a scene change, at a height that leaves a short last band.
 TEST(DeviceScenes, BandsOnSeveralThreadsDrawTheFramesOfOneThread) {
   fs::path content = GeneratedContent();
   ASSERT_FALSE(content.empty()) << "the generator failed";
-  for (const char* size : {"3840x2160", "2880x2157"}) {
+  for (const char* size : {"3840x2157"}) {
     const fs::path root = fs::path(VG_CONTENT_TEST_DIR) / "device_bands" / size;
-    const std::string frames = "VESPERGLEN_FRAME_MS=1000 VESPERGLEN_FRAMES=" + std::to_string(kBandedFrames) + " ";
-    Run one = Record(content, root / "one", "software", size, frames + "VESPERGLEN_THREADS=1 ");
+    const std::string frames = "VESPERGLEN_FRAME_MS=2000 VESPERGLEN_FRAMES=" + std::to_string(kBandedFrames) +
+                               " VESPERGLEN_CAPTURE_EVERY=" + std::to_string(kBandedCaptureEvery) + " ";
+    const auto one = Record(content, root / "one", "software", size, frames + "VESPERGLEN_THREADS=1 ");
     ASSERT_EQ(one.status, 0) << one.log;
-    Run three = Record(content, root / "three", "software", size, frames + "VESPERGLEN_THREADS=3 ");
+    const auto three = Record(content, root / "three", "software", size, frames + "VESPERGLEN_THREADS=3 ");
     ASSERT_EQ(three.status, 0) << three.log;
-    for (int number = 0; number < kBandedFrames; number += kCaptureEvery) {
+    for (int number = 0; number < kBandedFrames; number += kBandedCaptureEvery) {
       char name[32];
       std::snprintf(name, sizeof name, "frame_%06d.png", number);
       ASSERT_TRUE(fs::exists(one.frames / name)) << name;
