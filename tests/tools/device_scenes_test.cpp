@@ -119,9 +119,9 @@ TEST(DeviceScenes, OpenGLDrawsTheRecordedScenesAsTheSoftwareDeviceAt800x600) { C
 
 TEST(DeviceScenes, OpenGLDrawsTheRecordedScenesAsTheSoftwareDeviceAt1440x1080) { CompareRuns("1440x1080"); }
 
-// Two seconds a frame bring the change after frame 15; frame 18 draws both scenes.
-constexpr int kBandedFrames = 19;
-constexpr int kBandedCaptureEvery = 3;
+// A second a frame brings the change after frame 30; frame 35 draws both scenes.
+constexpr int kBandedFrames = 36;
+constexpr int kBandedCaptureEvery = 7;
 
 bool SameFile(const fs::path& a, const fs::path& b) {
   std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
@@ -136,7 +136,7 @@ TEST(DeviceScenes, BandsOnSeveralThreadsDrawTheFramesOfOneThread) {
   ASSERT_FALSE(content.empty()) << "the generator failed";
   for (const char* size : {"3840x2157"}) {
     const fs::path root = fs::path(VG_CONTENT_TEST_DIR) / "device_bands" / size;
-    const std::string frames = "VESPERGLEN_FRAME_MS=2000 VESPERGLEN_FRAMES=" + std::to_string(kBandedFrames) +
+    const std::string frames = "VESPERGLEN_FRAME_MS=1000 VESPERGLEN_FRAMES=" + std::to_string(kBandedFrames) +
                                " VESPERGLEN_CAPTURE_EVERY=" + std::to_string(kBandedCaptureEvery) + " ";
     const auto one = Record(content, root / "one", "software", size, frames + "VESPERGLEN_THREADS=1 ");
     ASSERT_EQ(one.status, 0) << one.log;
