@@ -134,7 +134,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 TEST(DeviceScenes, BandsOnSeveralThreadsDrawTheFramesOfOneThread) {
   fs::path content = GeneratedContent();
   ASSERT_FALSE(content.empty()) << "the generator failed";
-  for (const char* size : {"3840x2157"}) {
+  for (const char* size : {"1920x1087"}) {
     const fs::path root = fs::path(VG_CONTENT_TEST_DIR) / "device_bands" / size;
     const std::string frames = "VESPERGLEN_FRAME_MS=1000 VESPERGLEN_FRAMES=" + std::to_string(kBandedFrames) +
                                " VESPERGLEN_CAPTURE_EVERY=" + std::to_string(kBandedCaptureEvery) + " ";
