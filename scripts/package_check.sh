@@ -47,14 +47,8 @@ programs:	"Vesperglen"  vesperglen --root  \n
 CONF
 chown "$user:" "$home/.xscreensaver"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac -br 3> "$check/display" 2> "$check/xvfb.log" &
-xvfb=$!
-display=""
-for _ in $(seq 300); do
-  display=$(cat "$check/display" 2> /dev/null)
-  [ -n "$display" ] && break
-  sleep 0.1
-done
+. scripts/xvfb.sh
+start_xvfb 1024x768x24 -ac -br
 [ -n "$display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 as_user() { runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin DISPLAY=":$display" "$@"; }
 
