@@ -53,8 +53,13 @@ start_xvfb 1024x768x24 -ac -br
 as_user() { runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin DISPLAY=":$display" "$@"; }
 
 as_user xscreensaver -no-splash -verbose > "$check/xscreensaver.log" 2>&1 &
-for _ in $(seq 100); do as_user xscreensaver-command -version > /dev/null 2>&1 && break; sleep 0.2; done
-as_user xscreensaver-command -activate > /dev/null 2>&1 || fail "xscreensaver-command -activate"
+# The daemon answers before it can act on a command; on a loaded machine that takes a while.
+activated=""
+for _ in $(seq 60); do
+  sleep 0.5
+  as_user xscreensaver-command -activate > "$check/activate.log" 2>&1 && { activated=yes; break; }
+done
+[ -n "$activated" ] || fail "xscreensaver-command -activate: $(cat "$check/activate.log")"
 # Loading the content takes a few seconds on a loaded machine; the picture is there when it is bright.
 drawn=""
 for _ in $(seq 40); do
