@@ -24,7 +24,7 @@ bool IsRealDriver(const char* driver) {
 // Without a sound card, ALSA's library writes a line to stderr for each step of failing to open
 // the default device (eight or more, into the XScreenSaver log). SDL loads that library by name;
 // loaded first, and kept, it gets a handler that says nothing. No ALSA, nothing to quieten.
-void SDLCALL IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 void QuietenAlsa() {
   static bool done = false;
