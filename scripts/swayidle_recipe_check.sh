@@ -21,7 +21,7 @@ copy_build "$build" app
 idle=""
 cleanup() {
   [ -n "$idle" ] && kill "$idle" 2> /dev/null
-  pkill -u vesperglen-check -x swaylock 2> /dev/null || true
+  # swaylock ends with the compositor.
   sway_cleanup
   wait 2> /dev/null
 }
