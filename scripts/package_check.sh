@@ -23,6 +23,7 @@ cleanup() {
   return 0
 }
 trap cleanup EXIT
+cleanup  # a user left by a check that was killed
 
 # What the package brings, and which of its folders were there before (those stay).
 dpkg-query -W -f='${Status}' vesperglen 2> /dev/null | grep -q installed && apt-get purge -y -qq vesperglen > /dev/null
