@@ -41,7 +41,8 @@ void LinkAddress(char* address, int size) {
 void SetUpLink() {
   HWND link = GetDlgItem(settingsDialog, IDC_LINK);
   SetWindowTextA(link, link1);
-  char address[kLinkAddressSize];
+  // Room for the folder and the name whole; the control keeps what fits its field.
+  char address[2 * kNameSize + 1];
   LinkAddress(address, sizeof address);
   SendMessageA(link, HLM_SETADDRESS, reinterpret_cast<WPARAM>(address), 0);
   SetCurrentDirectoryA(installDir);
