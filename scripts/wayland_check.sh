@@ -19,7 +19,7 @@
 #                    headless output off): no frames drawn and the saver's CPU near zero; on again:
 #                    drawing resumes
 #   no_layer_shell   on weston (no layer shell): /s as a full-screen window; --background says it
-#                    has no background layer and ends cleanly on SIGTERM
+#                    has no background layer and ends at once with status 1
 #   sigterm          SIGTERM: exit 0, the time taken printed (goal 100 ms; over 1 s fails)
 #   compositor_gone  sway killed: exit 0, the settings saved
 # Pictures and logs go to build/wayland-check. Without sway, grim, wtype or foot (and no way to
@@ -338,7 +338,7 @@ output_off() {
 }
 
 # A compositor without layer shell (weston's headless backend): /s is a full-screen window on the
-# output, and --background, having no background layer, says so and still ends cleanly.
+# output, and --background, having no background layer, says so and ends at once with status 1.
 no_layer_shell() {
   if ! command -v weston > /dev/null; then
     echo "no_layer_shell: SKIPPED: weston is missing"
@@ -362,8 +362,7 @@ no_layer_shell() {
   stop_saver
   local toplevel=$code
   start_saver no_layer_shell_background --background
-  sleep 3
-  stop_saver
+  ends_within 10 || stop_saver
   local background=$code
   kill -TERM "$weston" 2> /dev/null
   wait "$weston" 2> /dev/null
@@ -373,8 +372,8 @@ no_layer_shell() {
     result fail no_layer_shell "no frames of the output's size: $(tr '\n' ';' < "$count" 2> /dev/null)"
   elif [ "$toplevel" != 0 ]; then
     result fail no_layer_shell "/s ended with $toplevel"
-  elif [ "$background" != 0 ]; then
-    result fail no_layer_shell "--background ended with $background"
+  elif [ "$background" != 1 ]; then
+    result fail no_layer_shell "--background without a background layer ended with '$background', not at once with 1"
   elif ! grep -q "no layer shell" "$check/no_layer_shell_background.log"; then
     result fail no_layer_shell "--background did not say that it has nothing to draw on"
   else

@@ -26,20 +26,7 @@ mkdir -p "$check"
 rm -f "$check"/*.png "$check"/*.log
 segments_before=$(ipcs -m | grep -c '^0x')
 . scripts/check_tally.sh
-
-
-# Starts an Xvfb screen (WxHxDEPTH) on a free display: sets xvfb (its pid) and display.
-start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3> "$check/display" 2> "$check/xvfb.log" &
-  xvfb=$!
-  display=""
-  # A loaded machine can take seconds to start an X server.
-  for _ in $(seq 300); do
-    display=$(cat "$check/display" 2> /dev/null)
-    [ -n "$display" ] && break
-    sleep 0.1
-  done
-}
+. scripts/xvfb.sh
 
 # run NAME SCREEN PICTURE-REGION BAR-REGION-or-none [environment...] [-- saver options...]
 run() {

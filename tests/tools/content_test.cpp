@@ -139,7 +139,7 @@ TEST_F(ContentTest, WritesEveryFileTheSaverLoads) {
     ASSERT_TRUE(fs::exists(path)) << path;
     EXPECT_GT(fs::file_size(path), 0u) << path;
   }
-  EXPECT_EQ("link1=https://example.org/vesperglen\r\n", ReadText(dir / "links.txt"));
+  EXPECT_EQ("link1=vesperglen.html\r\n", ReadText(dir / "links.txt"));
   int w, h, n;
   stbi_uc* preview = stbi_load((data / "preview.bmp").c_str(), &w, &h, &n, 3);
   ASSERT_NE(nullptr, preview);
