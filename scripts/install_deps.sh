@@ -18,7 +18,7 @@ case "$mode" in
   test) ;;
   wayland) packages="$packages $wayland_check" ;;
   ci) packages="$packages clang libclang-rt-14-dev patch mingw-w64 xvfb x11-utils xdotool imagemagick sox wine wine64
-    python3 file icoutils xserver-xephyr $wayland_check" ;;
+    python3 file icoutils xserver-xephyr nsis $wayland_check" ;;
 esac
 missing=""
 for p in $packages; do
