@@ -58,6 +58,7 @@ print("%s mean %.2f p99 %d over48 %d %s" % (sys.argv[1], mean, p99, over, "ok" i
 ' "$name" >> "$report"
   done
   frames_bad=$(grep -c 'BAD$' "$report")
+  return 0
 }
 
 # Passes or fails case $1 (with the caller's pass and fail): the frames in folder $2 against

@@ -9,6 +9,7 @@
 #   uninstall  the uninstaller with /S (and a restart of the prefix, which ends its temporary
 #              copy) leaves no file, folder, registry key or value of the installation behind;
 #              Wine's temporary folders are not compared
+#   resources  the setup asks for administrator rights in its manifest and has version information
 #   alone      the saver run where it was unpacked, with no registry values and Data\ beside it,
 #              started from another folder (a double-click before any installation), finds its
 #              content and draws
@@ -31,7 +32,7 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vespergl
 loader64=/usr/lib/wine/wine64
 [ -x "$loader64" ] || loader64=$(command -v wine64)
 loader32=/usr/lib/wine/wine
-for tool in "$loader64" wineserver Xvfb convert python3; do
+for tool in "$loader64" wineserver Xvfb convert python3 wrestool; do
   command -v "$tool" > /dev/null || { echo "wine_installer_check: $tool is missing (scripts/install_deps.sh ci)" >&2; exit 2; }
 done
 
@@ -76,11 +77,28 @@ windows_path() { "$loader64" winepath -w "$1" 2> /dev/null | tr -d '\r'; }
 # Waits for every process of the prefix and for the server to write the registry files.
 settle() { timeout 120 wineserver -w 2> /dev/null; }
 # What the prefix holds: files and folders of drive C (Wine's temporary folders aside), and the
-# registry's keys and values without the times Wine stamps on keys.
+# registry's keys and values, each value with its key, without the times Wine stamps on keys
+# (and with its doubled backslashes single).
 snapshot() {
   (cd "$WINEPREFIX/drive_c" && find . | grep -v -i -e '^\./windows/temp' -e '^\./users/[^/]*/temp' | sort) > "$1.files"
-  cat "$WINEPREFIX"/system.reg "$WINEPREFIX"/user.reg | sed 's/^\(\[.*\]\) [0-9]*$/\1/' |
-    grep -v -e '^#time=' -e '^$' | sort > "$1.registry"
+  cat "$WINEPREFIX"/system.reg "$WINEPREFIX"/user.reg |
+    sed 's/\\\\/\\/g' | awk '/^\[/ { sub(/\] [0-9]+$/, "]"); key = $0; print key; next } /^[@"]/ { print key " " $0 }' |
+    sort > "$1.registry"
+}
+# What Wine itself adds to the registry as programs run: the devices it finds (display, sound,
+# network) and its drivers' own state.
+wine_churn='\\Enum\\|\\Control\\Class\\|\\Control\\DeviceClasses\\|\\MMDevices\\|\\Wine\\Drivers|\\NetworkCards|^\[Hardware\\|\\Video\\'
+# The administrator request in the setup's manifest, and its version resource.
+check_setup_resources() {
+  local manifest version
+  manifest=$(wrestool -x --raw --type=24 "$setup" 2> /dev/null)
+  version=$(wrestool -x --raw --type=16 "$setup" 2> /dev/null | strings -el | paste -sd ' ')
+  if grep -q 'level="requireAdministrator"' <<< "$manifest" && grep -q "ProductName Vesperglen" <<< "$version" &&
+     grep -q "ProductVersion [0-9]" <<< "$version"; then
+    pass "resources: the setup asks for an administrator; $(grep -o 'ProductVersion [0-9.]*' <<< "$version")"
+  else
+    fail resources "manifest or version resource missing (wrestool: '$version')"
+  fi
 }
 
 install_setup() {
@@ -136,7 +154,9 @@ uninstall_setup() {
   snapshot "$check/after"
   local files registry
   files=$(diff "$check/before.files" "$check/after.files" | grep '^[<>]')
-  registry=$(diff "$check/before.registry" "$check/after.registry" | grep '^[<>]')
+  # Only what is there now and was not before counts: Wine also drops entries of its own.
+  registry=$(comm -13 "$check/before.registry" "$check/after.registry" | grep -i -v -E "$wine_churn")
+  registry=$registry$(grep -i -E 'quarvix|vesperglen' "$check/after.registry")
   if [ "$status" = 0 ] && [ -z "$files" ] && [ -z "$registry" ]; then
     pass "uninstall: /S left no file, folder, registry key or value behind"
   else
@@ -162,6 +182,7 @@ check_alone() {
   fi
 }
 
+check_setup_resources
 install_setup
 [ "$failed" -eq 0 ] && record_installed
 uninstall_setup
