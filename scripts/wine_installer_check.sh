@@ -60,10 +60,8 @@ setup=$(ls "$root/build/$arch"/Vesperglen-*-setup.exe 2> /dev/null | tail -1)
 [ -n "$setup" ] || { echo "wine_installer_check: no setup program in build/$arch (scripts/package_windows.sh)" >&2; exit 2; }
 # The Linux build the frames are compared with: the Wine check's when it is there.
 host=$root/build/win64/host
-if [ ! -x "$host/vesperglen" ]; then
-  host=$root/build/$arch/host
-  cmake --build "$host" -j"${VG_JOBS:-2}" --target vesperglen vesperglen_content > /dev/null || exit 1
-fi
+[ -f "$host/CMakeCache.txt" ] || host=$root/build/$arch/host
+cmake --build "$host" -j"${VG_JOBS:-2}" --target vesperglen vesperglen_content > /dev/null || exit 1
 
 passed=0
 failed=0
