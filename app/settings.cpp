@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/content_folder.h"
 #include "data/file_cache.h"
 #include "data/key_value.h"
 
@@ -117,6 +118,7 @@ void LoadSettings() {
   if (size == 0) DefaultExtendedSettings();
   extendedSettings.musicStartPosition = kMusicStartPosition;
   ReadStringSettings();
+  ChooseInstallDir();
   SetCurrentDirectoryA(installDir);
   ReadLinks();
 }

@@ -27,8 +27,9 @@ void ShowTextureMessage(const char* format, const char* name, const char* captio
 }
 
 [[noreturn]] void FailToLoad(const char* name) {
-  ShowTextureMessage("Couldn't load texture: %s", name, "Loading error");
-  ExitProcess(1);
+  char text[512];
+  std::snprintf(text, sizeof text, "Couldn't load texture: %s", name);
+  StopLoading(text, "Loading error", MB_OK);
 }
 
 // Length of the JPEG part: up to and including the first 0xFF 0xD9; 0 when there is none.

@@ -26,7 +26,7 @@ case "$mode" in
   wayland) packages="$packages $wayland_check" ;;
   package) packages="$packages $package" ;;
   ci) packages="$packages clang libclang-rt-14-dev patch mingw-w64 xvfb x11-utils xdotool imagemagick sox wine wine64
-    python3 file icoutils xserver-xephyr $wayland_check $package" ;;
+    python3 file icoutils xserver-xephyr nsis $wayland_check $package" ;;
 esac
 missing=""
 for p in $packages; do
