@@ -9,6 +9,14 @@
 #include <cstring>
 
 TextureManager textureManager;
+bool largePictures = false;
+
+bool LargePictureName(const char* name, char* large, int size) {
+  const char* dot = std::strrchr(name, '.');
+  int stem = dot != nullptr ? int(dot - name) : int(std::strlen(name));
+  int written = std::snprintf(large, size_t(size), "%.*s@2x%s", stem, name, dot != nullptr ? dot : "");
+  return written > 0 && written < size;
+}
 
 namespace {
 
@@ -107,35 +115,56 @@ TextureRecord* TextureManager::AddTextureRecord(const char* name) {
   if (count >= kMaxTextureRecords || std::strlen(name) >= sizeof(TextureRecord::name)) return nullptr;
   TextureRecord* record = new TextureRecord();
   std::strcpy(record->name, name);
+  record->scale = 1;
   records[count++] = record;
   return record;
 }
 
 TextureRecord* TextureManager::GetTexture(const char* name) {
   if (TextureRecord* known = FindTexture(name)) return known;
+  if (std::strlen(name) >= sizeof(TextureRecord::name)) FailToLoad(name);
+  char large[kTextureNameSize];
+  if (largePictures && LargePictureName(name, large, sizeof large)) {
+    if (TextureRecord* record = LoadPictureFile(name, large)) {
+      record->scale = 2;
+      return record;
+    }
+  }
+  TextureRecord* record = LoadPictureFile(name, name);
+  if (!record) FailToLoad(name);
+  return record;
+}
+
+TextureRecord* TextureManager::LoadPictureFile(const char* requested, const char* fileName) {
   char pairName[kMaxPairNameLength + 1];
-  if (NamesTga(name) && std::strlen(name) < sizeof(TextureRecord::name) && MakePairName(name, pairName)) {
+  if (NamesTga(fileName) && MakePairName(fileName, pairName)) {
     if (TextureRecord* paired = LoadAlphaPairTexture(pairName)) {
-      std::strcpy(paired->name, name);
+      std::strcpy(paired->name, requested);
       return paired;
     }
   }
   int size = 0;
-  unsigned char* file = LoadDataFile(name, &size, false);
-  if (!file) FailToLoad(name);
+  unsigned char* file = LoadDataFile(fileName, &size, false);
+  if (!file) return nullptr;
   // The buffer stays with the file cache: plain pictures remain resident there.
   IDirect3DTexture8* texture = nullptr;
   HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, file, static_cast<UINT>(size), 0, 0, 2, 0,
       D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
-  if (FAILED(hr)) FailToLoad(name);
-  TextureRecord* record = AddTextureRecord(name);
+  if (FAILED(hr)) return nullptr;
+  TextureRecord* record = AddTextureRecord(requested);
   if (!record) {
     texture->Release();
-    FailToLoad(name);
+    return nullptr;
   }
   record->texture = texture;
   StoreTopLevelSize(record);
   return record;
+}
+
+int TextureManager::LargeCount() const {
+  int large = 0;
+  for (int i = 0; i < count; ++i) large += records[i]->scale == 2;
+  return large;
 }
 
 TextureRecord* TextureManager::LoadAlphaPairTexture(const char* fileName) {
@@ -216,7 +245,7 @@ TextureRecord* TextureManager::CreateBlankTexture(const char* name, int width, i
 }
 
 int TextureManager::TextureSizeFor(int n) {
-  for (int size = 2; size <= 1024; size *= 2) {
+  for (int size = 2; size <= 4096; size *= 2) {
     if (size > n) return size;
   }
   return 0;
