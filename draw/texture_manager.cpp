@@ -146,10 +146,15 @@ TextureRecord* TextureManager::LoadPictureFile(const char* requested, const char
   int size = 0;
   unsigned char* file = LoadDataFile(fileName, &size, false);
   if (!file) return nullptr;
-  // The buffer stays with the file cache: plain pictures remain resident there.
+  // The buffer stays with the file cache: plain pictures remain resident there. A large picture
+  // is never drawn below 1.25 pixels a unit, so at most 1.6 of its texels fall on a pixel, which
+  // linear filtering takes smoothly: its second level would cost a quarter more and be unused.
+  UINT levels = std::strcmp(requested, fileName) == 0 ? 2 : 1;
   IDirect3DTexture8* texture = nullptr;
-  HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, file, static_cast<UINT>(size), 0, 0, 2, 0,
+  HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, file, static_cast<UINT>(size), 0, 0, levels, 0,
       D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+  // A large picture's file goes back to the cache: at 3840 x 2160 every megabyte counts.
+  if (levels == 1) ReleaseFile(file);
   if (FAILED(hr)) return nullptr;
   TextureRecord* record = AddTextureRecord(requested);
   if (!record) {

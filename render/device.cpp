@@ -64,10 +64,11 @@ DisplayMode DesktopDisplayMode() {
                      ChooseDepthFormat(desktop.Format)};
 }
 
-// Without a depth format the device gets no depth buffer rather than an invalid one; the saver
-// draws with depth testing off anyway.
+// The format is chosen for each mode, but the device gets no depth buffer: every frame turns
+// depth testing and writing off, and on a 3840 x 2160 screen the buffer would hold 33 MB that
+// nothing reads.
 void FillDepth(D3DPRESENT_PARAMETERS& p) {
-  p.EnableAutoDepthStencil = currentMode.depthFormat != D3DFMT_UNKNOWN;
+  p.EnableAutoDepthStencil = FALSE;
   p.AutoDepthStencilFormat = currentMode.depthFormat;
 }
 
