@@ -12,6 +12,8 @@
 //                                saver's: the wide view where the content has wide backgrounds]
 //                               [--kernels portable|sse2|avx2|avx512, default the fastest that runs]
 //                               [--draw-everything: shade pixels a later opaque draw covers too]
+//                               [--threads N: the software device draws every frame by N bands,
+//                                one thread each; default one for small frames, else every core]
 //                               [--frame-gap MS: sleep before each frame, as a saver paced to
 //                                the display does (14 at 60 Hz); the caches are then colder]
 //                               [--device gl: draw with the OpenGL device, then the same with the
@@ -272,6 +274,10 @@ void RunSize(const Size& size, int frames) {
     sceneChangeInterval = 1e9f;
     // The first frames of a scene upload its pictures; the figures are of the frames after.
     for (int i = 0; i < 2; i++) MeasureFrame();
+    if (scene == 0 && !onGl) {
+      std::printf("drawn by %d thread%s (the cpu figures are the calling thread's; wall is the frame's time)\n",
+                  SoftwareDeviceDrawThreads(device), SoftwareDeviceDrawThreads(device) == 1 ? "" : "s");
+    }
     const RunStart start = StartRun();
     std::vector<FrameTime> times;
     for (int i = 0; i < frames; i++) times.push_back(MeasureFrame());
@@ -301,13 +307,15 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("usage: %s [data folder] [frames per scene] [--sizes WxH,...]\n"
                   "       [--kernels portable|sse2|avx2|avx512] [--draw-everything] [--frame-gap MS]\n"
-                  "       [--device gl|software] [--fit fit|fill|wide]\n"
+                  "       [--device gl|software] [--threads N] [--fit fit|fill|wide]
+"
                   "prints CPU and wall ms per frame (median, p95) of every scene, all scenes and a scene\n"
                   "change (whole, and its second half), for each back-buffer size; --frame-gap sleeps before\n"
                   "each frame as a saver paced to the display does (14 at 60 Hz); --device gl draws with the\n"
                   "OpenGL device (headless, through EGL), then the same with the software device beside it,\n"
                   "and adds the saver thread's and the other threads' CPU from /proc, the OpenGL calls and\n"
-                  "the bytes uploaded per frame\n",
+                  "the bytes uploaded per frame; --threads N draws every software frame by N bands of rows,\n"
+                  "one thread each (default: one thread below a million pixels, else every core)\n",
                   argv[0]);
       return 0;
     }
@@ -328,6 +336,8 @@ int main(int argc, char** argv) {
         return 1;
       }
       onGl = std::strcmp(name, "gl") == 0;
+    } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+      SoftwareDeviceSetDrawThreads(std::max(1, std::atoi(argv[++i])));
     } else if (std::strcmp(argv[i], "--draw-everything") == 0) {
       drawEverything = true;
       SoftwareDeviceSkipUnchangedPixels(false);

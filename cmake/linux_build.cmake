@@ -17,10 +17,12 @@ set(VG_PLATFORM_INCLUDES
   ${CMAKE_SOURCE_DIR}/platform/d3dx/include
   ${CMAKE_SOURCE_DIR}/platform/audio/include
   ${CMAKE_SOURCE_DIR}/platform/record
+  ${CMAKE_SOURCE_DIR}/platform/zone
   /usr/include/stb)
 
 file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/win32/registry/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/winsys/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/winsys/sdl/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/winsys/x11/*.cpp
@@ -35,7 +37,8 @@ file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/audio/openmpt/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/mpg123/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/vorbisfile/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/record/*.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/record/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/zone/*.cpp)
 list(FILTER VG_PLATFORM_SOURCES EXCLUDE REGEX ".*/main_linux\\.cpp$")
 include(${CMAKE_SOURCE_DIR}/cmake/wayland.cmake)
 

@@ -85,6 +85,18 @@ void WriteAlphaPlane(IDirect3DSurface8* surface, int columns, int rows, int span
   surface->UnlockRect();
 }
 
+// Every texel counted as 32 bits, the most any format here takes.
+int64_t TextureBytes(IDirect3DTexture8* texture) {
+  int64_t bytes = 0;
+  for (DWORD level = 0; level < texture->GetLevelCount(); ++level) {
+    D3DSURFACE_DESC desc;
+    if (SUCCEEDED(texture->GetLevelDesc(level, &desc))) {
+      bytes += int64_t(desc.Width) * desc.Height * 4;
+    }
+  }
+  return bytes;
+}
+
 void StoreTopLevelSize(TextureRecord* record) {
   D3DSURFACE_DESC desc;
   if (SUCCEEDED(record->texture->GetLevelDesc(0, &desc))) {
@@ -102,6 +114,23 @@ TextureManager::~TextureManager() {
     records[i] = nullptr;
   }
   count = 0;
+  usedBytes = 0;
+}
+
+bool TextureManager::FitsBudget(IDirect3DTexture8* texture) {
+  return usedBytes + TextureBytes(texture) <= budgetBytes;
+}
+
+TextureRecord* TextureManager::Keep(const char* name, IDirect3DTexture8* texture) {
+  TextureRecord* record = AddTextureRecord(name);
+  if (!record) {
+    texture->Release();
+    return nullptr;
+  }
+  record->texture = texture;
+  usedBytes += TextureBytes(texture);
+  StoreTopLevelSize(record);
+  return record;
 }
 
 TextureRecord* TextureManager::FindTexture(const char* name) {
@@ -156,14 +185,11 @@ TextureRecord* TextureManager::LoadPictureFile(const char* requested, const char
   // A large picture's file goes back to the cache: at 3840 x 2160 every megabyte counts.
   if (levels == 1) ReleaseFile(file);
   if (FAILED(hr)) return nullptr;
-  TextureRecord* record = AddTextureRecord(requested);
-  if (!record) {
+  if (!FitsBudget(texture)) {
     texture->Release();
     return nullptr;
   }
-  record->texture = texture;
-  StoreTopLevelSize(record);
-  return record;
+  return Keep(requested, texture);
 }
 
 int TextureManager::LargeCount() const {
@@ -185,14 +211,12 @@ TextureRecord* TextureManager::LoadAlphaPairTexture(const char* fileName) {
     ReleaseFile(file);
     return nullptr;
   }
-  TextureRecord* record = AddTextureRecord(fileName);
+  if (!FitsBudget(texture)) FailToLoad(fileName);
+  TextureRecord* record = Keep(fileName, texture);
   if (!record) {
-    texture->Release();
     ReleaseFile(file);
     return nullptr;
   }
-  record->texture = texture;
-  StoreTopLevelSize(record);
   IDirect3DSurface8* surface = nullptr;
   if (SUCCEEDED(texture->GetSurfaceLevel(0, &surface))) {
     // A device that rounds the picture up to another size stretches it; the plane follows.
@@ -237,13 +261,13 @@ TextureRecord* TextureManager::CreateBlankTexture(const char* name, int width, i
   if (width > 0 && height > 0 && device &&
       SUCCEEDED(device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1, 0, format,
                                       D3DPOOL_MANAGED, &texture))) {
-    if (TextureRecord* record = AddTextureRecord(name)) {
-      record->texture = texture;
+    if (!FitsBudget(texture)) {
+      texture->Release();
+    } else if (TextureRecord* record = Keep(name, texture)) {
       record->width = width;
       record->height = height;
       return record;
     }
-    texture->Release();
   }
   ShowTextureMessage("Couldn't create texture: %s", name, "Init error");
   return nullptr;
@@ -260,7 +284,10 @@ void TextureManager::ReleaseTexture(TextureRecord* record) {
   int slot = 0;
   while (slot < count && records[slot] != record) ++slot;
   if (!record || slot == count) return;
-  if (record->texture) record->texture->Release();
+  if (record->texture) {
+    usedBytes -= TextureBytes(record->texture);
+    record->texture->Release();
+  }
   delete record;
   for (int i = slot + 1; i < count; ++i) records[i - 1] = records[i];
   records[--count] = nullptr;

@@ -16,6 +16,7 @@
 #include "render/render_states.h"
 #include "scene/levels.h"
 #include "scene/scene_draw.h"
+#include "scene/sun_light.h"
 
 float T = 0.0f;
 float f = 0.0f;
@@ -142,6 +143,8 @@ float BackgroundPictureWidth(const TextureRecord* background) {
 }
 
 void UpdateScene() {
+  // Before drawing, so that the first frame already shows the sun's light.
+  bool followingSun = settings.dayCycle == kLightFollowsSun && FollowSun();
   if (SceneCount() == 1) {
     DrawScene();
   } else {
@@ -164,7 +167,7 @@ void UpdateScene() {
       DrawSceneChange();
     }
   }
-  if (settings.dayCycle) StepLight();
+  if (settings.dayCycle && !followingSun) StepLight();
 }
 
 void BeginSceneChange() {
@@ -221,4 +224,5 @@ void ResetSceneSchedule() {
   changeTimer = -1.0f;
   lightVariant = 2;
   lightTimer = 0.0f;
+  ResetSunLight();
 }

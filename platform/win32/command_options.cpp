@@ -1,5 +1,6 @@
 #include "platform/win32/command_options.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,17 @@ bool Toggle(const char* argument, const char* name, int* value) {
   return true;
 }
 
+bool LightChoice(const char* text, int* value) {
+  const char* const kChoices[] = {"off", "cycle", "sun"};
+  for (int i = 0; i < 3; i++) {
+    if (text != nullptr && std::strcmp(text, kChoices[i]) == 0) {
+      *value = i;
+      return true;
+    }
+  }
+  return false;
+}
+
 struct Field {
   int Win32Options::*option;
   size_t offset;
@@ -59,16 +71,29 @@ const Field kFields[] = {
 
 }  // namespace
 
+unsigned long Win32ParseWindowId(const char* text) {
+  if (text == nullptr) return 0;
+  bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* digits = hex ? text + 2 : text;
+  if (std::strspn(digits, hex ? "0123456789abcdefABCDEF" : "0123456789") != std::strlen(digits) || *digits == '\0') {
+    return 0;
+  }
+  errno = 0;
+  unsigned long long value = std::strtoull(digits, nullptr, hex ? 16 : 10);
+  return errno == 0 && value <= 0xFFFFFFFFull ? static_cast<unsigned long>(value) : 0;
+}
+
 Win32Options Win32ParseOptions(int argc, const char* const* argv) {
   Win32Options o{};
   o.sceneTime = o.clock = o.music = o.sounds = o.dayCycle = o.maxFps = -1;
   for (int i = 0; i < argc; ++i) {
     const char* a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (Is(a, "window-id") && next != nullptr) {
-      o.windowId = argv[++i];
-    } else if (std::strncmp(a, "--window-id=", 12) == 0) {
-      o.windowId = a + 12;
+    if (Is(a, "window-id") || std::strncmp(a, "--window-id=", 12) == 0) {
+      const char* id = Is(a, "window-id") ? next : a + 12;
+      if (id == next && next != nullptr) ++i;
+      if (Win32ParseWindowId(id) != 0) o.windowId = id;
+      else if (o.error == nullptr) o.error = a;
     } else if (Is(a, "root")) {
       o.root = true;
     } else if (Is(a, "background")) {
@@ -88,6 +113,9 @@ Win32Options Win32ParseOptions(int argc, const char* const* argv) {
       o.help = true;
     } else if (Is(a, "scene-time")) {
       if (!SmallNumber(next, 0, 6, &o.sceneTime) && o.error == nullptr) o.error = a;
+      if (next != nullptr) ++i;
+    } else if (Is(a, "light")) {
+      if (!LightChoice(next, &o.dayCycle) && o.error == nullptr) o.error = a;
       if (next != nullptr) ++i;
     } else if (Toggle(a, "clock", &o.clock) || Toggle(a, "music", &o.music) || Toggle(a, "sounds", &o.sounds) ||
                Toggle(a, "day-cycle", &o.dayCycle)) {
@@ -142,7 +170,11 @@ const char* Win32OptionsHelp() {
          "  --clock, --no-clock         show the time or not\n"
          "  --music, --no-music         play the music or not\n"
          "  --sounds, --no-sounds       play the ambient sounds or not\n"
-         "  --day-cycle, --no-day-cycle cycle the light or not\n"
+         "  --light off|cycle|sun       a steady light, the light cycling every 20 s, or the\n"
+         "                              light of the real sun where the time zone (or the\n"
+         "                              registry values \"latitude\" and \"longitude\") says\n"
+         "                              the saver is\n"
+         "  --day-cycle, --no-day-cycle the same as --light cycle, --light off\n"
          "  --help             show this text\n"
          "\n"
          "The settings options apply to this run only; the settings dialog keeps the stored ones.\n"

@@ -18,12 +18,15 @@ struct Win32Options {
   const char* error;     // the first argument not understood, or null
   // Overrides of the stored settings; -1 leaves the stored value.
   int sceneTime;  // 0..6: 30 s, 1, 2, 3, 5, 10 min, eternity
-  int clock, music, sounds, dayCycle;  // 0 or 1
+  int clock, music, sounds;  // 0 or 1
+  int dayCycle;              // --light: 0 off, 1 cycle, 2 sun (--day-cycle, --no-day-cycle: 1, 0)
 };
 
 // Parses argv (without argv[0]); unknown arguments set `error` only when they look like options
 // of ours (double dash), since the system's switches (/s, /c, /p N) are not ours to judge.
 Win32Options Win32ParseOptions(int argc, const char* const* argv);
+// An X window id in decimal or 0x hex; 0 when the text is none (X ids are 32 bits, never 0).
+unsigned long Win32ParseWindowId(const char* text);
 // The options of this process, parsed by Win32SetArguments.
 const Win32Options& Win32CommandLineOptions();
 void Win32SetCommandLineOptions(const Win32Options& options);

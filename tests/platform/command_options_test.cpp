@@ -47,6 +47,22 @@ TEST(CommandOptions, HackOptionsAreReadWithOneOrTwoDashes) {
   EXPECT_STREQ(Parse({"--scene-time", "7"}).error, "--scene-time");
   EXPECT_STREQ(Parse({"--scene-time"}).error, "--scene-time");
   EXPECT_STREQ(Parse({"--colour"}).error, "--colour");
+
+  EXPECT_EQ(Parse({"--light", "off"}).dayCycle, 0);
+  EXPECT_EQ(Parse({"--light", "cycle"}).dayCycle, 1);
+  EXPECT_EQ(Parse({"-light", "sun"}).dayCycle, kLightFollowsSun);
+  EXPECT_STREQ(Parse({"--light", "noon"}).error, "--light");
+  EXPECT_STREQ(Parse({"--light"}).error, "--light");
+
+  // A window that is no number was taken silently, and the saver drew elsewhere.
+  for (const char* bad : {"zz-not-a-number", "77x", "", "-5", " 77", "0", "0x", "0x100000000"}) {
+    EXPECT_STREQ(Parse({"-window-id", bad, "/s"}).error, "-window-id") << '"' << bad << '"';
+  }
+  EXPECT_STREQ(Parse({"--window-id=zz"}).error, "--window-id=zz");
+  EXPECT_STREQ(Parse({"-window-id"}).error, "-window-id");
+  EXPECT_EQ(Parse({"-window-id", "0X2A"}).error, nullptr);
+  EXPECT_EQ(Win32ParseWindowId("0x2a"), 42u);
+  EXPECT_EQ(Win32ParseWindowId("4294967295"), 4294967295u);
 }
 
 TEST(CommandOptions, OverridesPatchTheReadSettingsAndNeverReachTheStore) {
@@ -64,6 +80,14 @@ TEST(CommandOptions, OverridesPatchTheReadSettingsAndNeverReachTheStore) {
   EXPECT_EQ(read.music, 0);
   EXPECT_EQ(read.sounds, 1);
   EXPECT_EQ(read.volume, 80);
+  EXPECT_EQ(read.dayCycle, 0);
+  Win32SetCommandLineOptions(Parse({"--light", "sun"}));
+  Settings sunRun = stored;
+  Win32PatchReadSettings(reinterpret_cast<uint8_t*>(&sunRun), sizeof sunRun);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&sunRun)[8], kLightFollowsSun);  // the byte stored
+  Win32SetCommandLineOptions(Parse({"--scene-time", "5", "--no-clock", "--no-music"}));
+  read = stored;
+  Win32PatchReadSettings(reinterpret_cast<uint8_t*>(&read), sizeof read);
 
   // The run writes its settings back: the overridden fields go back to what was stored, a
   // change to another field (the dialog's volume) stays.
@@ -111,8 +135,6 @@ TEST(CommandOptions, NamedWindowThenTheDaemonsWindowThenTheRootIsDrawnInto) {
   EXPECT_EQ(Win32SaverHostWindowId(), 0x2Au);  // the daemon's window covers the root
   Win32SetCommandLineOptions(Parse({"-window-id", "77", "--root"}));
   EXPECT_EQ(Win32SaverHostWindowId(), 77u);
-  Win32SetCommandLineOptions(Parse({"-window-id", "77x"}));
-  EXPECT_EQ(Win32SaverHostWindowId(), 0x2Au);  // not a number: ignored
   Win32SetCommandLineOptions(Parse({}));
 }
 
