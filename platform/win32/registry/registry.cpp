@@ -179,7 +179,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
     value = FindValue(ReadRegFile(MachineFilePath(), &machineFile), open->path, name);
   }
   RegValue given;  // --fit, --fill or --wide stands in for the stored "fit" in this run
-  if (const char* fit = SameName(name, "fit") ? Win32CommandLineFit() : nullptr) {
+  if (const char* fit = SameRegName(name, "fit") ? Win32CommandLineFit() : nullptr) {
     given = RegValue{name, REG_SZ, std::vector<BYTE>(fit, fit + std::strlen(fit) + 1)};
     value = &given;
   }
