@@ -11,8 +11,11 @@
 #include "data/object_list.h"
 #include "record.h"
 #include "render/device.h"
+#include "render/drawing_space.h"
 #include "render/render_states.h"
+#include "draw/texture_manager.h"
 #include "scene/levels.h"
+#include "scene/scene_schedule.h"
 #include "sound/sound_system.h"
 #include "text/bitmap_font.h"
 
@@ -79,6 +82,9 @@ constexpr LoadingStep kLoadingSteps[] = {{"font", LoadFontStep},
 // A quit that comes while loading skips the steps left; the run then ends without a frame.
 bool InitScene() {
   SeedRandom(timeGetTime());
+  fitMode = FitModeNamed(fitName, SceneOffersWideView());
+  UpdateDrawingSpace();
+  largePictures = LargePicturesFor(drawingSpace);
   for (const LoadingStep& step : kLoadingSteps) {
     if (QuitPending()) break;
     step.run();

@@ -13,6 +13,7 @@ const char kSettingsKeyPrefix[] = "software\\quarvix\\screensavers\\";
 Settings settings;
 ExtendedSettings extendedSettings;
 char musicName[kNameSize];
+char fitName[kNameSize];
 char displayName[kNameSize];
 char installDir[kNameSize];
 char link1[kNameSize];
@@ -60,6 +61,7 @@ void ReadStringSettings() {
   ReadStringSetting(key, "musicname", musicName);
   ReadStringSetting(key, "name", displayName);
   ReadStringSetting(key, "dir", installDir);
+  ReadStringSetting(key, "fit", fitName);
   if (key != nullptr) RegCloseKey(key);
 }
 

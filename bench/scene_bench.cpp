@@ -2,11 +2,14 @@
 // frame does (without presenting), and prints milliseconds per frame (median, 95th percentile)
 // for each scene and for a scene change (all six seconds, and the second half, which draws both
 // scenes): the drawing thread's CPU time, which other work on a shared machine barely moves, and
-// the wall time beside it. Each back-buffer size draws the same 800 x 600 drawing space, mapped
-// through the viewport onto the larger buffer.
+// the wall time beside it. Each back-buffer size is drawn as a screen of that size shows the saver,
+// in a process of its own: with the stored fit (the wide view, bars or crop) and the pictures the
+// saver chooses for that size, which it names ("large pictures: 34 of 34").
 // Usage: vesperglen_scene_bench [data folder, default <program folder>/share/vesperglen/Data]
 //                               [frames per scene, default 150]
-//                               [--sizes WxH,WxH,...  default 800x600,1440x1080,2880x2160]
+//                               [--sizes WxH,WxH,...  default 800x600,1920x1080,3840x2160]
+//                               [--fit fit|fill|wide: as the registry value "fit"; default the
+//                                saver's: the wide view where the content has wide backgrounds]
 //                               [--kernels portable|sse2|avx2|avx512, default the fastest that runs]
 //                               [--draw-everything: shade pixels a later opaque draw covers too]
 //                               [--threads N: the software device draws every frame by N bands,
@@ -20,6 +23,7 @@
 #include <windows.h>
 #include <d3d8.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,7 +47,10 @@
 #include "platform/d3d8/gl/gl_device.h"
 #include "platform/d3d8/soft/pixel_spans.h"
 #include "platform/d3d8/soft/software_device.h"
+#include "draw/texture_manager.h"
+#include "platform/winsys/winsys.h"
 #include "render/device.h"
+#include "render/drawing_space.h"
 #include "render/render_states.h"
 #include "scene/levels.h"
 #include "scene/scene_schedule.h"
@@ -99,9 +106,9 @@ FrameTime MeasureFrame() {
   if (frameGapUs > 0) usleep(useconds_t(frameGapUs));
   auto start = std::chrono::steady_clock::now();
   double cpuStart = ThreadCpuMs();
-  device->BeginScene();
+  BeginDeviceScene();
   sceneState.Frame();
-  device->EndScene();
+  EndDeviceScene();
   // The OpenGL device's work is done when its driver has drawn the frame; a saver presents here.
   if (onGl) GlDeviceFinish(device);
   double cpu = ThreadCpuMs() - cpuStart;
@@ -186,8 +193,12 @@ const char* KernelName(SpanKernelSet set) {
   return kNames[int(set)];
 }
 
+Size currentSize = {800, 600};
+bool sizesGiven = false;
+
 // The saver asks for 800 x 600 and the device maps it onto the screen's own size, as here.
 bool UseBackBuffer(const Size& size) {
+  currentSize = size;
   SoftwareDeviceSetBackBufferSize(size.width, size.height);
   presentParameters.BackBufferWidth = 800;
   presentParameters.BackBufferHeight = 600;
@@ -199,8 +210,54 @@ bool UseBackBuffer(const Size& size) {
 
 bool drawEverything = false;
 std::string startFolder;
+const char* fitValue = "";
+
+// The fit, the drawing space and the pictures the saver takes on a screen of this size.
+void ChoosePicturesAsTheSaver() {
+  bool wideContent = SceneOffersWideView();
+  fitMode = FitModeNamed(fitValue, wideContent);
+  Win32SetFillScreen(fitMode == FitMode::kFill);
+  Win32SetWideView(FitModeNamed(fitValue, true) == FitMode::kWide);
+  UseBackBuffer(currentSize);
+  UpdateDrawingSpace();
+  largePictures = LargePicturesFor(drawingSpace);
+}
+
+void SayPictures() {
+  int large = textureManager.LargeCount(), all = textureManager.count;
+  std::printf("%s, drawing space %.0f x %.0f units, %.2f pixels a unit; large pictures: %d of %d\n",
+              fitMode == FitMode::kWide ? "wide view" : fitMode == FitMode::kFill ? "fill" : "fit", drawingSpace.width,
+              drawingSpace.height, drawingSpace.pixelsPerUnit, large, all);
+}
+
+// Several sizes: each in a process of its own, since the pictures loaded depend on the size.
+int RunEachSizeApart(const std::vector<Size>& sizes, int argc, char** argv) {
+  for (const Size& size : sizes) {
+    std::fflush(stdout);
+    std::string one = std::to_string(size.width) + "x" + std::to_string(size.height);
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; i++) {
+      bool sizeValue = i > 0 && std::strcmp(argv[i - 1], "--sizes") == 0;
+      arguments.push_back(sizeValue ? const_cast<char*>(one.c_str()) : argv[i]);
+    }
+    if (!sizesGiven) {
+      arguments.push_back(const_cast<char*>("--sizes"));
+      arguments.push_back(const_cast<char*>(one.c_str()));
+    }
+    arguments.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+      execv("/proc/self/exe", arguments.data());
+      _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  }
+  return 0;
+}
 
 void RunSize(const Size& size, int frames) {
+  SayPictures();
   if (onGl) {
     std::printf("OpenGL device, %d x %d, %d frames of 20 ms per scene\n", size.width, size.height, frames);
   } else {
@@ -245,12 +302,13 @@ void RunSize(const Size& size, int frames) {
 
 int main(int argc, char** argv) {
   std::vector<const char*> positional;
-  std::vector<Size> sizes = {{800, 600}, {1440, 1080}, {2880, 2160}};
+  std::vector<Size> sizes = {{800, 600}, {1920, 1080}, {3840, 2160}};
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("usage: %s [data folder] [frames per scene] [--sizes WxH,...]\n"
                   "       [--kernels portable|sse2|avx2|avx512] [--draw-everything] [--frame-gap MS]\n"
-                  "       [--device gl|software] [--threads N]\n"
+                  "       [--device gl|software] [--threads N] [--fit fit|fill|wide]
+"
                   "prints CPU and wall ms per frame (median, p95) of every scene, all scenes and a scene\n"
                   "change (whole, and its second half), for each back-buffer size; --frame-gap sleeps before\n"
                   "each frame as a saver paced to the display does (14 at 60 Hz); --device gl draws with the\n"
@@ -262,10 +320,13 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
+      sizesGiven = true;
       if (!ParseSizes(argv[++i], &sizes)) {
         std::fprintf(stderr, "sizes are WxH,WxH,...\n");
         return 1;
       }
+    } else if (std::strcmp(argv[i], "--fit") == 0 && i + 1 < argc) {
+      fitValue = argv[++i];
     } else if (std::strcmp(argv[i], "--frame-gap") == 0 && i + 1 < argc) {
       frameGapUs = std::max(0, int(std::atof(argv[++i]) * 1000.0));
     } else if (std::strcmp(argv[i], "--device") == 0 && i + 1 < argc) {
@@ -289,6 +350,7 @@ int main(int argc, char** argv) {
       positional.push_back(argv[i]);
     }
   }
+  if (sizes.size() > 1) return RunEachSizeApart(sizes, argc, argv);
   std::string folder = positional.size() > 0 ? positional[0] : DefaultDataFolder(argv[0]);
   int frames = positional.size() > 1 ? std::max(10, std::atoi(positional[1])) : 150;
   startFolder = std::filesystem::current_path().string();
@@ -318,7 +380,10 @@ int main(int argc, char** argv) {
       continue;
     }
     // Managed textures outlive a reset, so the content loads once.
-    if (!loaded) LoadSceneData();
+    if (!loaded) {
+      ChoosePicturesAsTheSaver();
+      LoadSceneData();
+    }
     loaded = true;
     RunSize(size, frames);
   }

@@ -121,7 +121,7 @@ drawing() {
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2> /dev/null || echo 0; }
 
 one_output() {
-  start_saver one_output /s
+  start_saver one_output /s --fit
   drawing
   shot one_output
   touch "$runtime/marker"
@@ -143,7 +143,7 @@ one_output() {
 }
 
 two_outputs() {
-  start_saver two_outputs /s
+  start_saver two_outputs /s --fit
   drawing
   as_user_wait swaymsg -q create_output
   as_user_wait swaymsg -q output HEADLESS-2 mode 2560x1440 scale 2 position 1920 0
@@ -197,7 +197,7 @@ many_outputs() {
 # output at its own pixel size: both show the picture between black bars, and a key ends the run.
 gl_outputs() {
   saver_env=(VESPERGLEN_DEVICE=gl)
-  start_saver gl_outputs /s -v
+  start_saver gl_outputs /s -v --fit
   saver_env=()
   drawing
   shot gl_outputs_alone HEADLESS-1
@@ -244,7 +244,7 @@ outputs_come_and_go() {
     sleep 0.05
   done
   wayland_display=$inner_display
-  start_saver outputs_come_and_go /s
+  start_saver outputs_come_and_go /s --fit
   drawing
   local before after gone
   before=$(grep -c '^output' "$count")
@@ -309,7 +309,7 @@ background() {
 }
 
 output_off() {
-  start_saver output_off /s
+  start_saver output_off /s --fit
   drawing
   screen_off
   sleep 1.5
@@ -355,7 +355,7 @@ no_layer_shell() {
     sleep 0.05
   done
   wayland_display=vesperglen-weston
-  start_saver no_layer_shell /s
+  start_saver no_layer_shell /s --fit
   drawing
   local sized=no
   grep -q "^output 1280x720 pixels" "$count" && sized=yes
@@ -382,7 +382,7 @@ no_layer_shell() {
 }
 
 sigterm() {
-  start_saver sigterm /s
+  start_saver sigterm /s --fit
   drawing
   local start end
   start=$(date +%s%N)
@@ -405,7 +405,7 @@ sigterm() {
 }
 
 compositor_gone() {
-  start_saver compositor_gone /s
+  start_saver compositor_gone /s --fit
   drawing
   touch "$runtime/marker"
   sleep 1

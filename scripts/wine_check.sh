@@ -242,6 +242,8 @@ check_wide() {
   local display pid left right centre
   display=:$(start_x Xvfb -screen 0 1920x1080x24 -nolisten tcp)
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
+  # "fit"="fit": the letterbox the registry asks for, where the wide view would be the default.
+  reg_cmd add "$key" /f /v fit /t REG_SZ /d fit > /dev/null 2>&1
   # The saver is the first Wine process on that screen, so the desktop process starts there.
   restart_wine
   (cd "$build" && DISPLAY=$display timeout 120 "$loader" Vesperglen.scr /s) > "$check/wide.log" 2>&1 &
@@ -260,6 +262,7 @@ check_wide() {
       fail wide "bars $left/$right, picture ${centre:-none} (see $check/wide.png)"
     fi
   fi
+  reg_cmd delete "$key" /f /v fit > /dev/null 2>&1
   DISPLAY=$display xdotool mousemove 960 540 key space
   wait_exit $pid 60 || kill $pid 2> /dev/null
   restart_wine

@@ -174,13 +174,13 @@ unseen() {
   fi
 }
 
-run shared 1920x1080x24 1440x1080+240+0 200x1080+0+0
-run plain 1920x1080x24 1440x1080+240+0 200x1080+0+0 VESPERGLEN_NO_SHM=1
+run shared 1920x1080x24 1440x1080+240+0 200x1080+0+0 -- --fit
+run plain 1920x1080x24 1440x1080+240+0 200x1080+0+0 VESPERGLEN_NO_SHM=1 -- --fit
 run depth16 800x600x16 800x600+0+0 none
 run depth30 800x600x30 800x600+0+0 none
 run fill 1920x1080x24 1920x1080+0+0 none -- --fill
 # The OpenGL device through EGL on the X window (Mesa's llvmpipe here), scaled into it with bars.
-run gl 1920x1080x24 1440x1080+240+0 200x1080+0+0 VESPERGLEN_DEVICE=gl -- -v
+run gl 1920x1080x24 1440x1080+240+0 200x1080+0+0 VESPERGLEN_DEVICE=gl -- -v --fit
 window_gone
 unseen unmapped unmap
 unseen covered cover
