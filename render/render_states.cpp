@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "draw/quads.h"
+#include "math/matrix.h"
 #include "render/device.h"
 
 namespace {

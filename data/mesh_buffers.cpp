@@ -1,4 +1,4 @@
-#include "draw/mesh_buffers.h"
+#include "data/mesh_buffers.h"
 
 #include <cstdint>
 #include <cstring>
