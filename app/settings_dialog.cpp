@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "app/app_state.h"
 #include "app/hyperlink.h"
-#include "app/settings.h"
+#include "core/app_state.h"
+#include "core/settings.h"
 #include "resources/resource.h"
 
 HWND settingsDialog;

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <vector>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "draw/quads.h"
 #include "platform/winsys/x11/x11_pixels.h"
 #include "render/device.h"

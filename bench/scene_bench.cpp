@@ -30,12 +30,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/frame_clock.h"
 #include "app/frame_driver.h"
-#include "app/random.h"
 #include "app/screen_state.h"
-#include "app/settings.h"
+#include "core/app_state.h"
+#include "core/frame_clock.h"
+#include "core/random.h"
+#include "core/settings.h"
 #include "math/scalar.h"
 #include "platform/d3d8/device_choice.h"
 #include "platform/d3d8/gl/gl_device.h"

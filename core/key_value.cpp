@@ -1,4 +1,4 @@
-#include "data/key_value.h"
+#include "core/key_value.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "app/message_pump.h"
+#include "core/message_pump.h"
 
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 bool HandleNextMessage() {
   MSG msg;

@@ -1,4 +1,4 @@
-#include "app/random.h"
+#include "core/random.h"
 
 int randomHigh = 0;
 int randomLow = 0;

@@ -1,10 +1,10 @@
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "data/file_cache.h"
-#include "data/key_value.h"
+#include "core/file_cache.h"
+#include "core/key_value.h"
 
 const char kProductTitle[] = "Vesperglen";
 const char kSettingsKeyPrefix[] = "software\\quarvix\\screensavers\\";

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 // Registry value "settings": exactly 20 bytes, little-endian, the padding written as zero.
 struct Settings {

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frame_clock.h"
-#include "app/frame_driver.h"
-#include "app/settings.h"
+#include "core/frame_clock.h"
+#include "core/settings.h"
 #include "draw/quads.h"
 #include "draw/texture_manager.h"
 #include "math/matrix.h"
@@ -23,6 +22,9 @@ TextureRecord* currentBackground = nullptr;
 TextureRecord* pendingBackground = nullptr;
 int lightVariant = 2;
 float lightTimer = 0.0f;
+Matrix4 baseView;
+double sceneClock = 0.0;
+float sceneChangeInterval = 0.0f;
 
 namespace {
 
@@ -87,6 +89,15 @@ TextureRecord* LoadSceneBackground(int scene) {
   char name[32];
   BackgroundName(name, sizeof name, scene);
   return textureManager.LoadBackgroundTexture(name, 800, 600);
+}
+
+void StartFirstScene() {
+  T = 0.0f;
+  shownScene = StartScene();
+  textureManager.ReleaseTexture(currentBackground);
+  currentBackground = LoadSceneBackground(shownScene);
+  placementTable.placementCount = 0;
+  LoadPlacements(shownScene);
 }
 
 void UpdateScene() {

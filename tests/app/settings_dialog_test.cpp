@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/hyperlink.h"
-#include "app/settings.h"
+#include "core/app_state.h"
+#include "core/settings.h"
 #include "platform/win32/dialog.h"
 #include "resources/resource.h"
 #include "support/temp_files.h"

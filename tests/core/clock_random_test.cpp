@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/frame_clock.h"
-#include "app/random.h"
+#include "core/frame_clock.h"
+#include "core/random.h"
 #include "record.h"
 #include "support/temp_files.h"
 

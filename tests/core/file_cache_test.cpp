@@ -1,4 +1,4 @@
-#include "data/file_cache.h"
+#include "core/file_cache.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

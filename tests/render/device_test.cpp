@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "platform/d3d8/soft/software_device.h"
 #include "render/render_states.h"
 #include "support/recording_device.h"

@@ -13,10 +13,10 @@
 #include <set>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/frame_driver.h"
-#include "app/settings.h"
-#include "data/file_cache.h"
+#include "core/app_state.h"
+#include "core/file_cache.h"
+#include "core/settings.h"
 #include "data/object_list.h"
 #include "draw/texture_manager.h"
 #include "generated_content.h"
