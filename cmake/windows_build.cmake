@@ -14,7 +14,7 @@ else()
   add_compile_options(-msse2 -mfpmath=sse)
 endif()
 
-set(VG_WINDOWS_DIR ${CMAKE_SOURCE_DIR}/platform/win32/windows)
+set(VG_WINDOWS_DIR ${CMAKE_SOURCE_DIR}/platform/windows)
 # The override directory comes first so that its <mmsystem.h> wraps the SDK's.
 set(VG_PLATFORM_INCLUDES
   ${VG_WINDOWS_DIR}/include

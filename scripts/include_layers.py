@@ -33,7 +33,9 @@ def sources():
 
 
 def resolve(source, written, known):
-    for base in [os.path.dirname(source), ""] + INCLUDE_DIRS:
+    # The Windows build's own files see the SDK, not the stand-ins.
+    stand_ins = [] if source.startswith("platform/windows") else INCLUDE_DIRS
+    for base in [os.path.dirname(source), ""] + stand_ins:
         path = os.path.normpath(os.path.join(base, written))
         if path in known:
             return path

@@ -11,7 +11,7 @@
 #include "app/hyperlink.h"
 #include "core/app_state.h"
 #include "core/settings.h"
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 #include "resources/resource.h"
 #include "support/temp_files.h"
 

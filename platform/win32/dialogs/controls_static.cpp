@@ -1,5 +1,5 @@
 // The "Static" class: left, centred or right-aligned text, wrapped at word boundaries.
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 #include "platform/win32/win32_internal.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // Home/End). Changes are reported to the parent as WM_HSCROLL.
 #include <commctrl.h>
 
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 #include "platform/win32/win32_internal.h"
 
 namespace {

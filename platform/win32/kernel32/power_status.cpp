@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "platform/win32/power_reply.h"
+#include "platform/win32/kernel32/power_reply.h"
 
 namespace {
 

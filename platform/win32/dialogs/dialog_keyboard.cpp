@@ -3,7 +3,7 @@
 // button or else the default one, Escape sends IDCANCEL. Everything else is dispatched as usual.
 #include <SDL.h>
 
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 #include "platform/win32/win32_internal.h"
 
 namespace {

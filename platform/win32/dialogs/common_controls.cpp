@@ -2,7 +2,7 @@
 // it is registered with the other built-in classes.
 #include <commctrl.h>
 
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 
 void InitCommonControls(void) { Win32RegisterControlClasses(); }
 

@@ -1,6 +1,6 @@
 // The "Button" class: push and default push buttons, auto check boxes (text left or right of the
 // box) and group boxes.
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 #include "platform/win32/win32_internal.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Drawing helpers shared by the standard controls.
 #include <cstdlib>
 
-#include "platform/win32/dialog.h"
-#include "platform/win32/font_render.h"
+#include "platform/win32/dialogs/dialog.h"
+#include "platform/win32/gdi/font_render.h"
 #include "platform/win32/win32_internal.h"
 
 void Win32PaintRect(HDC dc, RECT rect, uint32_t pixel) { Win32FillDcRect(dc, rect, pixel); }

@@ -1,8 +1,8 @@
 // DrawTextA over the TrueType renderer: the DC's font, text colour and background mode.
 #include <cstring>
 
-#include "platform/win32/dialog.h"
-#include "platform/win32/font_render.h"
+#include "platform/win32/dialogs/dialog.h"
+#include "platform/win32/gdi/font_render.h"
 #include "platform/win32/win32_internal.h"
 
 namespace {

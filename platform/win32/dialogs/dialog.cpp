@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/win32/dialog.h"
-#include "platform/win32/font_render.h"
+#include "platform/win32/dialogs/dialog.h"
+#include "platform/win32/gdi/font_render.h"
 #include "platform/win32/win32_display.h"
 #include "platform/win32/win32_internal.h"
 

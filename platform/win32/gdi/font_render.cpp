@@ -1,4 +1,4 @@
-#include "platform/win32/font_render.h"
+#include "platform/win32/gdi/font_render.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 #include "platform/win32/win32_internal.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // compiler reads.
 #include <cstdlib>
 
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 #include "resources/settings_dialog_template.h"
 
 namespace {
