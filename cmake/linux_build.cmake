@@ -32,10 +32,12 @@ file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/d3dx/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/d3dx/libjpeg/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/audio/sdl/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/audio/openmpt/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/audio/mpg123/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/audio/vorbisfile/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/outputs/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/outputs/sdl/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/decoders/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/decoders/openmpt/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/decoders/mpg123/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/decoders/vorbisfile/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/record/*.cpp)
 list(APPEND VG_PLATFORM_SOURCES ${VG_WIN32_SOURCES})
 list(FILTER VG_PLATFORM_SOURCES EXCLUDE REGEX ".*/main_linux\\.cpp$")

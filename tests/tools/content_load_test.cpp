@@ -21,7 +21,7 @@
 #include "draw/texture_manager.h"
 #include "generated_content.h"
 #include "math/scalar.h"
-#include "platform/audio/audio_output.h"
+#include "platform/audio/outputs/audio_output.h"
 #include "render/device.h"
 #include "render/render_states.h"
 #include "scene/levels.h"

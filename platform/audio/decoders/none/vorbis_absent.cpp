@@ -1,7 +1,7 @@
 // Ogg Vorbis in a build without libvorbis: Ogg files are refused, so their sounds stay silent.
 #include <cstdio>
 
-#include "platform/audio/vorbis.h"
+#include "platform/audio/decoders/vorbis.h"
 
 VorbisDecoder* OpenVorbis(const unsigned char*, size_t) {
   static bool told = false;

@@ -1,7 +1,7 @@
 // Module music on Linux through libopenmpt.
 #include <libopenmpt/libopenmpt.h>
 
-#include "platform/audio/music_source.h"
+#include "platform/audio/decoders/music_source.h"
 
 namespace {
 

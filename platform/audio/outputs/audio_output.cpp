@@ -1,4 +1,4 @@
-#include "platform/audio/audio_output.h"
+#include "platform/audio/outputs/audio_output.h"
 
 #include <cstdlib>
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/audio/mp3_frames.h"
+#include "platform/audio/decoders/mp3_frames.h"
 #include "platform/audio/mixer.h"
-#include "platform/audio/music_source.h"
-#include "platform/audio/vorbis.h"
-#include "platform/audio/wav_format.h"
+#include "platform/audio/decoders/music_source.h"
+#include "platform/audio/decoders/vorbis.h"
+#include "platform/audio/decoders/wav_format.h"
 
 namespace {
 

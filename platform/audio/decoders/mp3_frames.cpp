@@ -1,4 +1,4 @@
-#include "platform/audio/mp3_frames.h"
+#include "platform/audio/decoders/mp3_frames.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "platform/audio/wav_format.h"
+#include "platform/audio/decoders/wav_format.h"
 
 #include <cstring>
 
-#include "platform/audio/music_source.h"
+#include "platform/audio/decoders/music_source.h"
 
 namespace {
 

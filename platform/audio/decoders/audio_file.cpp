@@ -7,9 +7,9 @@
 #include <new>
 
 #include "platform/audio/mixer.h"
-#include "platform/audio/music_source.h"
-#include "platform/audio/wav_format.h"
-#include "platform/audio/vorbis.h"
+#include "platform/audio/decoders/music_source.h"
+#include "platform/audio/decoders/wav_format.h"
+#include "platform/audio/decoders/vorbis.h"
 
 namespace {
 

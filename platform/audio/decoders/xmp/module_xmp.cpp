@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/audio/music_source.h"
+#include "platform/audio/decoders/music_source.h"
 
 namespace {
 

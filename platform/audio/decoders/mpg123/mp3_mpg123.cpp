@@ -1,8 +1,8 @@
 // MP3 streams on Linux through libmpg123, fed the whole file from memory.
 #include <mpg123.h>
 
-#include "platform/audio/mp3_frames.h"
-#include "platform/audio/music_source.h"
+#include "platform/audio/decoders/mp3_frames.h"
+#include "platform/audio/decoders/music_source.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Decoded as a stream that cannot seek: libvorbisfile then reads the headers of the first link
 // and nothing more when it opens, rather than walking every link of the file to its end (a walk
 // that leaks when a later link is broken), and a rewind opens the data afresh.
-#include "platform/audio/vorbis.h"
+#include "platform/audio/decoders/vorbis.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/audio/music_source.h"
+#include "platform/audio/decoders/music_source.h"
 
 struct VorbisDecoder {
   OggVorbis_File file;

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/audio/mp3_frames.h"
-#include "platform/audio/music_source.h"
+#include "platform/audio/decoders/mp3_frames.h"
+#include "platform/audio/decoders/music_source.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/audio/audio_output.h"
+#include "platform/audio/outputs/audio_output.h"
 #include "platform/audio/mixer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/audio/audio_output.h"
+#include "platform/audio/outputs/audio_output.h"
 #include "platform/audio/mixer.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Module music in a build without a module library: modules stay silent.
 #include <cstdio>
 
-#include "platform/audio/music_source.h"
+#include "platform/audio/decoders/music_source.h"
 
 MusicSource* OpenModuleSource(const unsigned char*, size_t) {
   static bool told = false;

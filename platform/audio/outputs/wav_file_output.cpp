@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/audio/audio_output.h"
+#include "platform/audio/outputs/audio_output.h"
 #include "platform/audio/mixer.h"
-#include "platform/audio/wav_format.h"
+#include "platform/audio/decoders/wav_format.h"
 #include "record.h"
 
 namespace {
