@@ -37,6 +37,7 @@
 #include "core/random.h"
 #include "core/settings.h"
 #include "math/scalar.h"
+#include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/device_choice.h"
 #include "platform/d3d8/gl/gl_device.h"
 #include "platform/d3d8/soft/pixel_spans.h"
@@ -186,7 +187,7 @@ const char* KernelName(SpanKernelSet set) {
 
 // The saver asks for 800 x 600 and the device maps it onto the screen's own size, as here.
 bool UseBackBuffer(const Size& size) {
-  SoftwareDeviceSetBackBufferSize(size.width, size.height);
+  AdapterForceBackBufferSize(size.width, size.height);
   presentParameters.BackBufferWidth = 800;
   presentParameters.BackBufferHeight = 600;
   presentParameters.Windowed = TRUE;

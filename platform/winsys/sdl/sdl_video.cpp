@@ -12,7 +12,7 @@
 #include "platform/winsys/frame_pacing.h"
 #include "platform/winsys/sdl/sdl_driver.h"
 #include "platform/winsys/winsys.h"
-#include "platform/winsys/x11/x11_pixels.h"
+#include "platform/winsys/frame_pixels.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "platform/win32/command_options.h"
 #include "platform/winsys/winsys.h"
-#include "platform/winsys/x11/x11_pixels.h"
+#include "platform/winsys/frame_pixels.h"
 
 namespace {
 

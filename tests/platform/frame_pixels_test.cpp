@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/winsys/x11/x11_pixels.h"
+#include "platform/winsys/frame_pixels.h"
 
-TEST(X11Pixels, EveryTrueColourDepthGetsItsChannelsInPlace) {
+TEST(FramePixels, EveryTrueColourDepthGetsItsChannelsInPlace) {
   PixelLayout rgb565, rgb555, rgb888, rgb30, bgr888;
   ASSERT_TRUE(PixelLayoutFromMasks(0xF800, 0x07E0, 0x001F, &rgb565));
   ASSERT_TRUE(PixelLayoutFromMasks(0x7C00, 0x03E0, 0x001F, &rgb555));
@@ -30,7 +30,7 @@ TEST(X11Pixels, EveryTrueColourDepthGetsItsChannelsInPlace) {
   EXPECT_EQ(ConvertPixel(0x123456, bgr888), 0x563412u);
 }
 
-TEST(X11Pixels, SameSizeCopiesAndOtherSizesScaleWithRowPitches) {
+TEST(FramePixels, SameSizeCopiesAndOtherSizesScaleWithRowPitches) {
   PixelLayout rgb565;
   ASSERT_TRUE(PixelLayoutFromMasks(0xF800, 0x07E0, 0x001F, &rgb565));
   // 2 x 2 source with a padded pitch.
@@ -68,7 +68,7 @@ std::vector<uint32_t> Resampled(std::vector<uint32_t> source, int inWidth, int i
 
 }  // namespace
 
-TEST(X11Pixels, ResampledCopiesBlendNeighboursAndKeepFlatColoursExact) {
+TEST(FramePixels, ResampledCopiesBlendNeighboursAndKeepFlatColoursExact) {
   // Alternate black and white columns halved: every pixel grey, not one of the two picked.
   std::vector<uint32_t> stripes;
   for (int i = 0; i < 8 * 4; ++i) stripes.push_back(i % 2 ? 0xFFFFFF : 0x000000);

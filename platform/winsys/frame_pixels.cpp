@@ -1,4 +1,4 @@
-#include "platform/winsys/x11/x11_pixels.h"
+#include "platform/winsys/frame_pixels.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,6 @@
-// Platform-internal: converting presented 0x00RRGGBB pictures into the pixels of an X visual
-// (16-bit 5-6-5 and 5-5-5, 24- and 30-bit in 32-bit pixels), scaled when the sizes differ.
+// Platform-internal: converting presented 0x00RRGGBB pictures into the pixels of a window system's
+// surface (X visuals, SDL and Wayland buffers: 16-bit 5-6-5 and 5-5-5, 24- and 30-bit in 32-bit
+// pixels), scaled when the sizes differ.
 #pragma once
 #include <cstdint>
 
