@@ -44,10 +44,11 @@ def resolve(source, written, known):
 
 def folder(path, depth):
     parts = path.split(os.sep)[:-1]
+    # A stand-in's include/ is the interface it stands in for, a floor below its own code.
+    if "include" in parts:
+        return "/".join(parts[:parts.index("include") + 1])
     keep = depth if parts and parts[0] == "platform" else 1
-    if len(parts) > keep and parts[keep - 1] != "include":
-        parts = parts[:keep]
-    return "/".join(parts) or "."
+    return "/".join(parts[:keep]) or "."
 
 
 def circles(edges):

@@ -90,27 +90,6 @@ extern const WinsysDriver winsysWaylandDriver;
 extern const WinsysDriver winsysX11HostDriver;
 extern const WinsysDriver winsysHeadlessDriver;
 
-// ---- What the Win32 subset calls ---------------------------------------------------------------
-// Gives a new top-level record its driver and window (hidden).
-void WinsysCreateWindow(Win32Window* window);
-void WinsysDestroyWindow(Win32Window* window);
-void WinsysShowWindow(Win32Window* window, bool show);
-// Keeps the window above others or not, as WS_EX_TOPMOST now says.
-void WinsysSetTopmost(Win32Window* window, bool topmost);
-// Sets the window's title from the record's text.
-void WinsysSyncTitle(Win32Window* window);
-void WinsysRaiseWindow(Win32Window* window);
-// The size of an existing window of another program (the preview host); false when there is none.
-bool WinsysForeignWindowSize(unsigned long id, int* width, int* height);
-// Draws an adopted foreign window's surface into that window and watches it for its destruction.
-void WinsysAttachForeignWindow(Win32Window* window, unsigned long id);
-// The session driver's calls (see WinsysDriver).
-void WinsysWaitForEvents(DWORD milliseconds);
-// Blocks until an X connection the process reads has input, a signal is caught, or `milliseconds`
-// pass (INFINITE: no limit). Call it right after pumping events, so nothing waits in a queue.
-void WinsysWaitOnConnections(DWORD milliseconds);
-bool WinsysWindowUnderPointer(Win32Window** topLevel, POINT* surfacePoint);
-
 // ---- Between the drivers ---------------------------------------------------------------------
 // True when SDL video runs; starts it once when a display is named.
 bool WinsysSdlReady();

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/win32/win32_internal.h"
-#include "platform/winsys/winsys.h"
 
 namespace {
 

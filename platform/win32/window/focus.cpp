@@ -3,7 +3,6 @@
 
 #include "platform/win32/win32_display.h"
 #include "platform/win32/win32_internal.h"
-#include "platform/winsys/winsys.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "platform/win32/win32_internal.h"
-#include "platform/winsys/winsys.h"
 
 namespace {
 

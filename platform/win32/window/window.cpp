@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/win32/win32_display.h"
-#include "platform/winsys/winsys.h"
 #include "platform/win32/win32_internal.h"
 
 Win32Class win32Classes[kMaxWindowClasses];
