@@ -90,6 +90,13 @@ extern const WinsysDriver winsysWaylandDriver;
 extern const WinsysDriver winsysX11HostDriver;
 extern const WinsysDriver winsysHeadlessDriver;
 
+// The table with the entry points a driver leaves null filled in by defaults (no native window,
+// no device surfaces, no shared frames, device frames paced to the refresh rate), so that nothing
+// calling a window's driver tests an entry point first.
+WinsysDriver WinsysWithDefaults(const WinsysDriver& driver);
+// The filled table a window's `driver` points to, for one of the four drivers above.
+const WinsysDriver* WinsysFilled(const WinsysDriver* driver);
+
 // ---- Between the drivers ---------------------------------------------------------------------
 // True when SDL video runs; starts it once when a display is named.
 bool WinsysSdlReady();

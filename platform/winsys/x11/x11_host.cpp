@@ -649,7 +649,7 @@ bool WinsysForeignWindowSize(unsigned long id, int* width, int* height) { return
 void WinsysAttachForeignWindow(Win32Window* window, unsigned long id) {
   AdoptHost(id);
   window->x11Window = id;
-  window->driver = &winsysX11HostDriver;
+  window->driver = WinsysFilled(&winsysX11HostDriver);
 }
 
 bool WinsysDisplayAsleep() {
