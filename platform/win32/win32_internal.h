@@ -47,8 +47,6 @@
 #include "platform/win32/win32_display.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 struct WinsysDriver;
 
 constexpr int kMaxWindowClasses = 64;
@@ -100,16 +98,12 @@ struct Win32Window {
 
   // Top-level only; the rest belongs to the window-system driver (platform/winsys/).
   const WinsysDriver* driver;  // null for a child, and for a foreign window until it is drawn into
-  SDL_Window* sdlWindow;  // null headless or for a child
+  void* driverData;  // the driver's own record of the window; null when it keeps none
   unsigned long x11Window;  // an existing X11 window drawn into instead of an SDL window; 0 if none
-  SDL_Renderer* renderer;
-  SDL_Texture* texture;
-  int textureWidth, textureHeight;
   uint32_t* surface;  // client-sized, 0x00RRGGBB
   int surfaceWidth, surfaceHeight;
   bool surfaceDirty;
   bool showsFrames;  // the Direct3D stand-in presents into it; exposure re-shows its last frame only
-  int framesOnSurface;  // frames go to the SDL window surface: their fit size (w * 65536 + h), else 0
 };
 
 // What a GDI handle stands for.
@@ -190,6 +184,8 @@ void WinsysWaitForEvents(DWORD milliseconds);
 // pass (INFINITE: no limit). Call it right after pumping events, so nothing waits in a queue.
 void WinsysWaitOnConnections(DWORD milliseconds);
 bool WinsysWindowUnderPointer(Win32Window** topLevel, POINT* surfacePoint);
+// The SDL window that shows `topLevel` (the owner of SDL's message boxes); null when none does.
+SDL_Window* WinsysSdlWindow(const Win32Window* topLevel);
 
 // ---- Windows --------------------------------------------------------------------------------
 Win32Window* Win32FindWindow(HWND window);

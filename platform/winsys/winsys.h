@@ -104,6 +104,10 @@ bool WinsysSdlReady();
 bool WinsysSdlRunning();
 // The name of the SDL video driver in use ("x11", "wayland"), or "" without one.
 const char* WinsysSdlVideoDriver();
+// The X11 connection SDL reads its windows' events on, or -1 (no SDL window, or not on X11).
+int WinsysSdlConnectionFd();
+// True while SDL shows a window of ours.
+bool WinsysSdlHasWindows();
 // Holds a present that asked for the retrace to the display's refresh rate.
 void WinsysPaceToRefreshRate();
 // True while the X server's display is powered down (DPMS standby, suspend or off); asked of the

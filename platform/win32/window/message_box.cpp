@@ -21,7 +21,7 @@ Uint32 BoxKind(UINT type) {
 
 SDL_Window* OwnerWindow(HWND owner) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(owner));
-  return top != nullptr ? top->sdlWindow : nullptr;
+  return WinsysSdlWindow(top);
 }
 
 }  // namespace
