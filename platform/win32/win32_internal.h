@@ -99,7 +99,6 @@ struct Win32Window {
   // Top-level only; the rest belongs to the window-system driver (platform/winsys/).
   const WinsysDriver* driver;  // null for a child, and for a foreign window until it is drawn into
   void* driverData;  // the driver's own record of the window; null when it keeps none
-  unsigned long x11Window;  // an existing X11 window drawn into instead of an SDL window; 0 if none
   uint32_t* surface;  // client-sized, 0x00RRGGBB
   int surfaceWidth, surfaceHeight;
   bool surfaceDirty;
@@ -248,10 +247,6 @@ void Win32Activate(HWND topLevel);
 void Win32DeactivateApp();
 // Runs the destruction cascade for a window we did not create (the preview host went away).
 void Win32DestroyForeignWindow(Win32Window* window);
-// The X window `id` was destroyed: a foreign window record of it is destroyed, and a window of ours
-// that drew into it (the saver on an XScreenSaver window) is sent WM_CLOSE; neither draws into it
-// again.
-void Win32X11WindowGone(unsigned long id);
 
 // ---- Timers (between the core files) ----------------------------------------------------------
 // Takes the first due timer for `window` (null: any) as a WM_TIMER message; reschedules it when

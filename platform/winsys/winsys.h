@@ -120,6 +120,12 @@ unsigned long Win32SaverHostWindowId();
 int Win32X11ConnectionFd();
 // The visual of X11 window `id`, which an OpenGL surface on it must match; 0 when not known.
 unsigned long WinsysX11WindowVisual(unsigned long id);
+// The X window `window` draws into, or 0.
+unsigned long WinsysX11WindowOf(const Win32Window* window);
+// The X window `id` was destroyed: a foreign window record of it is destroyed, and a window of ours
+// that drew into it (the saver on an XScreenSaver window) is sent WM_CLOSE; neither draws into it
+// again.
+void WinsysX11WindowGone(unsigned long id);
 
 // The rectangle of a `width` x `height` frame that the picture was last placed in; false when no
 // frame of that size was placed.

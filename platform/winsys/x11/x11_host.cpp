@@ -97,8 +97,15 @@ struct HostWindow {
   int visibility;  // VisibilityUnobscured, VisibilityPartiallyObscured or VisibilityFullyObscured
 };
 
+// A window of ours that draws into an X window (the driver's record behind its driverData).
+struct X11WindowData {
+  Win32Window* owner;  // null: a free slot
+  unsigned long id;  // 0 once the X window is gone: nothing may draw into it any more
+};
+
 Xlib xlib;
 HostWindow hosts[kMaxHostWindows];
+X11WindowData x11Windows[kMaxWindows];
 DisplayPower displayPower;
 
 // Back buffers the device draws straight into memory the server reads: presenting one copies
@@ -176,6 +183,27 @@ HostWindow* FindHost(unsigned long id) {
     if (host.id == id && id != 0) return &host;
   }
   return nullptr;
+}
+
+X11WindowData* DataOf(const Win32Window* window) {
+  if (window == nullptr || window->driver != WinsysFilled(&winsysX11HostDriver)) return nullptr;
+  return static_cast<X11WindowData*>(window->driverData);
+}
+
+unsigned long XWindowOf(const Win32Window* window) {
+  const X11WindowData* data = DataOf(window);
+  return data != nullptr ? data->id : 0;
+}
+
+// Gives `window` a record of this driver that draws into X window `id`; false when the table is full.
+bool Attach(Win32Window* window, unsigned long id) {
+  for (X11WindowData& data : x11Windows) {
+    if (data.owner != nullptr) continue;
+    data = X11WindowData{window, id};
+    window->driverData = &data;
+    return true;
+  }
+  return false;
 }
 
 // The image's memory is ours (shared segment or malloc), not Xlib's, and so is the segment record.
@@ -366,7 +394,7 @@ void HandleEvent(const XEvent& event) {
       break;
     case DestroyNotify:
       if (HostWindow* host = FindHost(event.xdestroywindow.window)) ForgetHost(host);
-      Win32X11WindowGone(event.xdestroywindow.window);
+      WinsysX11WindowGone(event.xdestroywindow.window);
       break;
     default: break;
   }
@@ -555,12 +583,16 @@ bool X11Create(Win32Window* window) {
   unsigned long host = Win32IsFullScreenWindow(window) ? Win32SaverHostWindowId() : 0;
   if (host == 0) return false;
   int width, height;
-  if (X11WindowSize(host, &width, &height)) {
-    window->x11Window = host;
-    return true;
-  }
+  if (X11WindowSize(host, &width, &height)) return Attach(window, host);
   std::fprintf(stderr, "No X11 window 0x%lx to draw into; using a window of our own.\n", host);
   return false;
+}
+
+void X11Destroy(Win32Window* window) {
+  X11WindowData* data = DataOf(window);
+  if (data == nullptr) return;
+  *data = X11WindowData{};
+  window->driverData = nullptr;
 }
 
 void X11Nothing(Win32Window*) {}
@@ -568,31 +600,31 @@ void X11NothingBool(Win32Window*, bool) {}
 
 void X11PresentSurface(Win32Window* window) {
   // The last presented frame stands until the next one; GDI drawing does not cover it.
-  if (window->showsFrames || window->x11Window == 0) return;
-  X11Present(window->x11Window, window->surface, window->surfaceWidth, window->surfaceHeight,
+  if (window->showsFrames || XWindowOf(window) == 0) return;
+  X11Present(XWindowOf(window), window->surface, window->surfaceWidth, window->surfaceHeight,
              window->surfaceWidth * 4);
 }
 
 void X11ShowFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
                   bool waitForRetrace) {
-  if (window->x11Window == 0) return;
+  if (XWindowOf(window) == 0) return;
   window->showsFrames = true;
-  X11Present(window->x11Window, pixels, width, height, pitchBytes);
+  X11Present(XWindowOf(window), pixels, width, height, pitchBytes);
   if (waitForRetrace) WinsysPaceToRefreshRate();
 }
 
 bool X11OutputSize(Win32Window* window, int* width, int* height) {
-  return window->x11Window != 0 && X11WindowSize(window->x11Window, width, height);
+  return XWindowOf(window) != 0 && X11WindowSize(XWindowOf(window), width, height);
 }
 
 uint32_t* X11AllocateWindowFrame(Win32Window* window, int width, int height) {
-  return window->x11Window != 0 ? X11AllocateSharedFrame(window->x11Window, width, height) : nullptr;
+  return XWindowOf(window) != 0 ? X11AllocateSharedFrame(XWindowOf(window), width, height) : nullptr;
 }
 
 bool X11FrameSeen(Win32Window* window) {
-  if (xlib.display == nullptr || window->x11Window == 0) return true;
+  if (xlib.display == nullptr || XWindowOf(window) == 0) return true;
   DrainEvents();
-  const HostWindow* host = FindHost(window->x11Window);
+  const HostWindow* host = FindHost(XWindowOf(window));
   if (host == nullptr) return true;
   return host->viewable && host->visibility != VisibilityFullyObscured && !WinsysDisplayAsleep();
 }
@@ -609,7 +641,7 @@ void X11WaitUnseen(Win32Window* window, DWORD milliseconds) {
 
 // The host window itself, on our own connection, for a device that draws with OpenGL.
 bool X11NativeWindow(Win32Window* window, Win32NativeWindow* native) {
-  HostWindow* host = AdoptHost(window->x11Window);
+  HostWindow* host = AdoptHost(XWindowOf(window));
   if (host == nullptr) return false;
   native->x11Display = xlib.display;
   native->x11Window = host->id;
@@ -620,7 +652,7 @@ bool X11NativeWindow(Win32Window* window, Win32NativeWindow* native) {
 const WinsysDriver winsysX11HostDriver = {
     "x11",
     X11Create,
-    X11Nothing,
+    X11Destroy,
     X11NothingBool,
     X11NothingBool,
     X11Nothing,
@@ -648,8 +680,26 @@ bool WinsysForeignWindowSize(unsigned long id, int* width, int* height) { return
 
 void WinsysAttachForeignWindow(Win32Window* window, unsigned long id) {
   AdoptHost(id);
-  window->x11Window = id;
-  window->driver = WinsysFilled(&winsysX11HostDriver);
+  if (Attach(window, id)) window->driver = WinsysFilled(&winsysX11HostDriver);
+}
+
+unsigned long WinsysX11WindowOf(const Win32Window* window) {
+  const X11WindowData* data = DataOf(window);
+  return data != nullptr ? data->id : 0;
+}
+
+void WinsysX11WindowGone(unsigned long id) {
+  if (id == 0) return;
+  for (X11WindowData& data : x11Windows) {
+    if (data.owner == nullptr || data.id != id) continue;
+    data.id = 0;
+    if (data.owner->foreign) {
+      Win32DestroyForeignWindow(data.owner);
+      continue;
+    }
+    // The saver's own window drew into it: it closes, as when its window is closed.
+    PostMessageA(data.owner->handle, WM_CLOSE, 0, 0);
+  }
 }
 
 bool WinsysDisplayAsleep() {
