@@ -52,6 +52,11 @@ int32_t Selection(int id) {
   return static_cast<int32_t>(SendDlgItemMessageA(settingsDialog, id, CB_GETCURSEL, 0, 0));
 }
 
+// The sun is a way of changing the light, so it is offered while the light changes.
+void EnableSunChoice() {
+  EnableWindow(GetDlgItem(settingsDialog, IDC_SUN_LIGHT), IsChecked(IDC_DAY_CYCLE));
+}
+
 void InitDialog(HWND dialog) {
   settingsDialog = dialog;
   SetUpLink();
@@ -61,6 +66,8 @@ void InitDialog(HWND dialog) {
   AddComboItems(IDC_START_SCENE, kSceneNames, sceneCount < kSceneNameCount ? sceneCount : kSceneNameCount,
                 settings.startScene);
   Check(IDC_DAY_CYCLE, settings.dayCycle);
+  Check(IDC_SUN_LIGHT, settings.dayCycle == kLightFollowsSun);
+  EnableSunChoice();
   Check(IDC_SHOW_TIME, settings.showTime);
   Check(IDC_MUSIC, settings.music);
   Check(IDC_SOUNDS, settings.sounds);
@@ -72,7 +79,8 @@ bool StoreControls() {
   settings.sceneChangeTime = Selection(IDC_SCENE_TIME);
   settings.startScene = Selection(IDC_START_SCENE);
   settings.volume = static_cast<int32_t>(SendDlgItemMessageA(settingsDialog, IDC_VOLUME, TBM_GETPOS, 0, 0));
-  settings.dayCycle = IsChecked(IDC_DAY_CYCLE);
+  settings.dayCycle = IsChecked(IDC_DAY_CYCLE) && IsChecked(IDC_SUN_LIGHT) ? kLightFollowsSun
+                                                                         : IsChecked(IDC_DAY_CYCLE);
   settings.showTime = IsChecked(IDC_SHOW_TIME);
   settings.music = IsChecked(IDC_MUSIC);
   settings.sounds = IsChecked(IDC_SOUNDS);
@@ -102,6 +110,8 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         }
       } else if (LOWORD(wParam) == IDCANCEL) {
         EndDialog(settingsDialog, 0);
+      } else if (LOWORD(wParam) == IDC_DAY_CYCLE) {
+        EnableSunChoice();
       }
       return TRUE;
     default:

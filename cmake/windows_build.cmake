@@ -20,7 +20,8 @@ set(VG_PLATFORM_INCLUDES
   ${VG_WINDOWS_DIR}/include
   ${CMAKE_SOURCE_DIR}/platform/d3dx/include
   ${CMAKE_SOURCE_DIR}/platform/audio/include
-  ${CMAKE_SOURCE_DIR}/platform/record)
+  ${CMAKE_SOURCE_DIR}/platform/record
+  ${CMAKE_SOURCE_DIR}/platform/zone)
 
 file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${VG_WINDOWS_DIR}/*.cpp
@@ -31,7 +32,8 @@ file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/audio/outputs/winmm/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/decoders/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/decoders/acm/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/record/*.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/record/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/zone/windows/*.cpp)
 
 # Module music: libxmp from its Debian source package (scripts/fetch_xmp.sh unpacks and mends it),
 # compiled into the saver. Without it modules stay silent.

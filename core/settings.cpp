@@ -46,12 +46,16 @@ void ReadStringSetting(HKEY key, const char* valueName, char* destination) {
   destination[status == ERROR_SUCCESS && size < kNameSize ? size : 0] = '\0';
 }
 
-void ReadStringSettings() {
+HKEY OpenSettingsKey() {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKeyPath, 0, KEY_ALL_ACCESS, &key) !=
-      ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKeyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
     key = nullptr;
   }
+  return key;
+}
+
+void ReadStringSettings() {
+  HKEY key = OpenSettingsKey();
   ReadStringSetting(key, "musicname", musicName);
   ReadStringSetting(key, "name", displayName);
   ReadStringSetting(key, "dir", installDir);
@@ -115,6 +119,12 @@ void LoadSettings() {
   ReadStringSettings();
   SetCurrentDirectoryA(installDir);
   ReadLinks();
+}
+
+void ReadTextSetting(const char* valueName, char* destination) {
+  HKEY key = OpenSettingsKey();
+  ReadStringSetting(key, valueName, destination);
+  if (key != nullptr) RegCloseKey(key);
 }
 
 bool SaveSettings() {

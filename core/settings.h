@@ -10,7 +10,7 @@
 struct Settings {
   int32_t sceneChangeTime;  // 0..6, index into the scene-change time list
   int32_t volume;           // 0..100
-  uint8_t dayCycle;
+  uint8_t dayCycle;  // 0 steady, 1 the 20-second cycle, kLightFollowsSun
   uint8_t showTime;
   uint8_t padding1[2];
   int32_t startScene;  // 0..7
@@ -19,6 +19,8 @@ struct Settings {
   uint8_t padding2[2];
 };
 static_assert(sizeof(Settings) == 20, "the stored value is exactly 20 bytes");
+// A dayCycle value that programs knowing only 0 and 1 still read as "light changes".
+constexpr uint8_t kLightFollowsSun = 2;
 
 // Registry value "settingsex": exactly 10 bytes, provided by the installation, never written.
 struct ExtendedSettings {
@@ -51,5 +53,7 @@ bool WriteBinarySetting(const char* keyPath, const char* valueName, const void* 
 // Reads both records (defaults when missing), the three strings, enters installDir and reads
 // link1 from "links.txt" (fatal when that file is missing).
 void LoadSettings();
+// Reads a string value of the key into a kNameSize buffer; empty when missing or too long.
+void ReadTextSetting(const char* valueName, char* destination);
 // Writes "settings" only; false when it could not be stored.
 bool SaveSettings();

@@ -14,6 +14,8 @@
 #define IDC_MUSIC 1004
 #define IDC_SOUNDS 1015
 #define IDC_START_SCENE 1016
+// Beside IDC_DAY_CYCLE, in the free column under OK and Cancel: the changing light follows the sun.
+#define IDC_SUN_LIGHT 1017
 
 // The version the version resource states, as numbers and as text.
 #define VESPERGLEN_VERSION 1, 0, 0, 0

@@ -3,8 +3,9 @@
 // the resource compiler's preprocessor sees this file too.
 //
 // SETTINGS_DIALOG_CONTROL(text, id, class, style, x, y, width, height), in dialog units and in
-// tab order. Styles are written out whole (WS_CHILD | WS_VISIBLE included) so that no reader
-// has to add implied bits.
+// tab order; controls added to the original fifteen come last, each a group of its own, so the
+// original tab and arrow-key order stays as it was. Styles are written out whole (WS_CHILD |
+// WS_VISIBLE included) so that no reader has to add implied bits.
 #include "resource.h"
 
 #define SETTINGS_DIALOG_STYLE 0x80C808C8
@@ -30,4 +31,5 @@
   SETTINGS_DIALOG_CONTROL("Music:", IDC_MUSIC, "Button", 0x50010023, 11, 111, 168, 12) \
   SETTINGS_DIALOG_CONTROL("Sounds:", IDC_SOUNDS, "Button", 0x50010023, 11, 124, 168, 10) \
   SETTINGS_DIALOG_CONTROL("Start Background:", IDC_STATIC, "Static", 0x50020000, 12, 94, 92, 11) \
-  SETTINGS_DIALOG_CONTROL("", IDC_START_SCENE, "ComboBox", 0x50210003, 108, 93, 72, 106)
+  SETTINGS_DIALOG_CONTROL("", IDC_START_SCENE, "ComboBox", 0x50210003, 108, 93, 72, 106) \
+  SETTINGS_DIALOG_CONTROL("by the sun", IDC_SUN_LIGHT, "Button", 0x50030003, 198, 62, 50, 15)

@@ -13,6 +13,7 @@
 #include "render/render_states.h"
 #include "scene/levels.h"
 #include "scene/scene_draw.h"
+#include "scene/sun_light.h"
 
 float T = 0.0f;
 float f = 0.0f;
@@ -101,6 +102,8 @@ void StartFirstScene() {
 }
 
 void UpdateScene() {
+  // Before drawing, so that the first frame already shows the sun's light.
+  bool followingSun = settings.dayCycle == kLightFollowsSun && FollowSun();
   if (SceneCount() == 1) {
     DrawScene();
   } else {
@@ -123,7 +126,7 @@ void UpdateScene() {
       DrawSceneChange();
     }
   }
-  if (settings.dayCycle) StepLight();
+  if (settings.dayCycle && !followingSun) StepLight();
 }
 
 void BeginSceneChange() {
@@ -182,4 +185,5 @@ void ResetSceneSchedule() {
   changeTimer = -1.0f;
   lightVariant = 2;
   lightTimer = 0.0f;
+  ResetSunLight();
 }

@@ -1,6 +1,6 @@
 // The scene schedule: which scene is on show, the six-second scene change (the outgoing scene
 // zooms toward the viewer for 3 s, then the incoming one fades in over it for 3 s), and the
-// morning, day and evening light cycle.
+// morning, day and evening light cycle (or the light of the real sun, scene/sun_light.h).
 #pragma once
 #include "math/matrix.h"
 

@@ -5,6 +5,8 @@ set -e
 mode=${1:-test}
 packages="build-essential cmake pkg-config libsdl2-dev libjpeg-dev libstb-dev libvorbis-dev libopenmpt-dev
   libgtest-dev fonts-dejavu-core locales"
+# The light that follows the sun finds the place in the time-zone tables.
+packages="$packages tzdata"
 packages="$packages libmpg123-dev libdbus-1-dev dbus-daemon"
 # The OpenGL device: libepoxy to build, EGL with Mesa's drivers (llvmpipe without a GPU) to run and
 # to test without a display.

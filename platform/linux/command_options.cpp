@@ -43,6 +43,17 @@ bool Toggle(const char* argument, const char* name, int* value) {
   return true;
 }
 
+bool LightChoice(const char* text, int* value) {
+  const char* const kChoices[] = {"off", "cycle", "sun"};
+  for (int i = 0; i < 3; i++) {
+    if (text != nullptr && std::strcmp(text, kChoices[i]) == 0) {
+      *value = i;
+      return true;
+    }
+  }
+  return false;
+}
+
 struct Field {
   int Win32Options::*option;
   size_t offset;
@@ -88,6 +99,9 @@ Win32Options Win32ParseOptions(int argc, const char* const* argv) {
     } else if (Is(a, "scene-time")) {
       if (!SmallNumber(next, 0, 6, &o.sceneTime) && o.error == nullptr) o.error = a;
       if (next != nullptr) ++i;
+    } else if (Is(a, "light")) {
+      if (!LightChoice(next, &o.dayCycle) && o.error == nullptr) o.error = a;
+      if (next != nullptr) ++i;
     } else if (Toggle(a, "clock", &o.clock) || Toggle(a, "music", &o.music) || Toggle(a, "sounds", &o.sounds) ||
                Toggle(a, "day-cycle", &o.dayCycle)) {
     } else if (std::strncmp(a, "--", 2) == 0 && o.error == nullptr) {
@@ -131,7 +145,11 @@ const char* Win32OptionsHelp() {
          "  --clock, --no-clock         show the time or not\n"
          "  --music, --no-music         play the music or not\n"
          "  --sounds, --no-sounds       play the ambient sounds or not\n"
-         "  --day-cycle, --no-day-cycle cycle the light or not\n"
+         "  --light off|cycle|sun       a steady light, the light cycling every 20 s, or the\n"
+         "                              light of the real sun where the time zone (or the\n"
+         "                              registry values \"latitude\" and \"longitude\") says\n"
+         "                              the saver is\n"
+         "  --day-cycle, --no-day-cycle the same as --light cycle, --light off\n"
          "  --help             show this text\n"
          "\n"
          "The settings options apply to this run only; the settings dialog keeps the stored ones.\n"

@@ -6,12 +6,16 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 struct IDirect3DDevice8;
 
 // True when VESPERGLEN_FRAME_MS is set: timeGetTime then starts at 0 and moves only at presents.
 bool VirtualClockActive();
+// VESPERGLEN_WALL_CLOCK="YYYY-MM-DD HH:MM[:SS]": the local time a run starts from, in *start
+// (tm_isdst -1, for mktime). False when it is unset, or not such a time (said once on stderr).
+bool WallClockStart(tm* start);
 // The virtual clock's current value in milliseconds.
 DWORD VirtualClockNow();
 // Advances the virtual clock by the frame length; no effect when it is not active.

@@ -17,7 +17,8 @@ struct Win32Options {
   const char* error;     // the first argument not understood, or null
   // Overrides of the stored settings; -1 leaves the stored value.
   int sceneTime;  // 0..6: 30 s, 1, 2, 3, 5, 10 min, eternity
-  int clock, music, sounds, dayCycle;  // 0 or 1
+  int clock, music, sounds;  // 0 or 1
+  int dayCycle;              // --light: 0 off, 1 cycle, 2 sun (--day-cycle, --no-day-cycle: 1, 0)
 };
 
 // Parses argv (without argv[0]); unknown arguments set `error` only when they look like options

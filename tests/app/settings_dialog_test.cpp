@@ -148,6 +148,41 @@ TEST_F(SettingsDialogTest, OkStoresWhatTheControlsShow) {
   EXPECT_EQ(stored.startScene, 0);
 }
 
+TEST_F(SettingsDialogTest, TheSunIsOfferedWhileTheLightChangesAndStoredAsTwo) {
+  auto stored = [&] {
+    Settings s = {};
+    DWORD size = sizeof s;
+    ReadBinarySetting(settingsKeyPath, "settings", &s, &size);
+    return s.dayCycle;
+  };
+  settings.dayCycle = kLightFollowsSun;
+  Open();
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_DAY_CYCLE), UINT(BST_CHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_SUN_LIGHT), UINT(BST_CHECKED));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_SUN_LIGHT)));
+  Click(IDC_DAY_CYCLE);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SUN_LIGHT)));
+  SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(stored(), 0);  // a tick left on the greyed box does not count
+
+  DestroyWindow(dialog);
+  settings.dayCycle = 1;
+  Open();
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_SUN_LIGHT), UINT(BST_UNCHECKED));
+  Click(IDC_SUN_LIGHT);
+  SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(stored(), kLightFollowsSun);
+
+  DestroyWindow(dialog);
+  settings.dayCycle = 0;
+  Open();
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SUN_LIGHT)));
+  Click(IDC_DAY_CYCLE);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_SUN_LIGHT)));
+  SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(stored(), 1);
+}
+
 TEST_F(SettingsDialogTest, OkStoresMinusOneForAListWithoutSelection) {
   settings.sceneChangeTime = 9;
   settings.startScene = 3;  // only one scene installed

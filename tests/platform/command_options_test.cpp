@@ -47,6 +47,12 @@ TEST(CommandOptions, HackOptionsAreReadWithOneOrTwoDashes) {
   EXPECT_STREQ(Parse({"--scene-time", "7"}).error, "--scene-time");
   EXPECT_STREQ(Parse({"--scene-time"}).error, "--scene-time");
   EXPECT_STREQ(Parse({"--colour"}).error, "--colour");
+
+  EXPECT_EQ(Parse({"--light", "off"}).dayCycle, 0);
+  EXPECT_EQ(Parse({"--light", "cycle"}).dayCycle, 1);
+  EXPECT_EQ(Parse({"-light", "sun"}).dayCycle, kLightFollowsSun);
+  EXPECT_STREQ(Parse({"--light", "noon"}).error, "--light");
+  EXPECT_STREQ(Parse({"--light"}).error, "--light");
 }
 
 TEST(CommandOptions, OverridesPatchTheReadSettingsAndNeverReachTheStore) {
@@ -64,6 +70,14 @@ TEST(CommandOptions, OverridesPatchTheReadSettingsAndNeverReachTheStore) {
   EXPECT_EQ(read.music, 0);
   EXPECT_EQ(read.sounds, 1);
   EXPECT_EQ(read.volume, 80);
+  EXPECT_EQ(read.dayCycle, 0);
+  Win32SetCommandLineOptions(Parse({"--light", "sun"}));
+  Settings sunRun = stored;
+  Win32PatchReadSettings(reinterpret_cast<uint8_t*>(&sunRun), sizeof sunRun);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&sunRun)[8], kLightFollowsSun);  // the byte stored
+  Win32SetCommandLineOptions(Parse({"--scene-time", "5", "--no-clock", "--no-music"}));
+  read = stored;
+  Win32PatchReadSettings(reinterpret_cast<uint8_t*>(&read), sizeof read);
 
   // The run writes its settings back: the overridden fields go back to what was stored, a
   // change to another field (the dialog's volume) stays.

@@ -17,6 +17,7 @@
 #include "render/device.h"
 #include "scene/levels.h"
 #include "scene/scene_draw.h"
+#include "scene/sun_light.h"
 #include "support/content_builders.h"
 #include "support/picture_files.h"
 #include "support/temp_files.h"
@@ -250,6 +251,28 @@ TEST_F(SceneScheduleTest, DayCycleStepsTheLightEveryTwentySeconds) {
   }
   EXPECT_EQ(targetTint.r, 0.67f);
   EXPECT_EQ(targetTint.b, 1.0f);
+}
+
+TEST_F(SceneScheduleTest, TheSunLightsTheFirstFrameAndWithoutAPlaceTheLightCycles) {
+  ScopedEnv noStoredPlace("VESPERGLEN_REGISTRY", (dataDir.Path() + "/none.reg").c_str());
+  ScopedEnv night("VESPERGLEN_WALL_CLOCK", "2026-06-21 02:00");
+  settings.dayCycle = kLightFollowsSun;
+  {
+    ScopedEnv berlin("TZ", "Europe/Berlin");
+    tzset();
+    Start(1, 0);
+    Frames(1);
+    EXPECT_NEAR(currentTint.r, SunTint(-90.0).r, 1e-6);
+    Frames(1001);
+    EXPECT_EQ(lightVariant, 2);
+  }
+  ScopedEnv utc("TZ", "UTC");
+  tzset();
+  testing::internal::CaptureStderr();
+  Start(1, 0);
+  Frames(1001);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lightVariant, 0);
 }
 
 }  // namespace

@@ -641,6 +641,7 @@ DWORD GetLastError(void);
 void SetLastError(DWORD error);
 void OutputDebugStringA(LPCSTR text);
 void GetLocalTime(LPSYSTEMTIME time);
+void GetSystemTime(LPSYSTEMTIME time);
 int GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format, LPSTR timeText,
                    int size);
 

@@ -1,4 +1,4 @@
-// kernel32's local time and GetTimeFormatA on Linux. The user's locale comes from the
+// kernel32's local and UTC time and GetTimeFormatA on Linux. The user's locale comes from the
 // environment the way POSIX programs take it (LC_ALL, then LC_TIME, then LANG); its time
 // format (nl_langinfo T_FMT) is turned into a Windows time picture ("h:mm:ss tt"), so a format
 // given by the caller and the TIME_* flags go through one formatter.
@@ -173,40 +173,56 @@ bool ValidTime(const SYSTEMTIME& time) {
 
 }  // namespace
 
-// Recorded runs start from a fixed local time and move with the virtual clock, so two recordings
-// of the same run are identical and the clock in the frames keeps step with the animation.
-static timespec RecordedRunTime() {
+// The time the saver shows and lights its scenes by. Recorded runs start from a fixed local time
+// and move with the virtual clock, so two recordings of the same run are identical and the clock
+// in the frames keeps step with the animation. VESPERGLEN_WALL_CLOCK sets where any run starts;
+// the time then moves on from there, with the virtual clock or with real time.
+static timespec ShownTime() {
   tm start{};
-  start.tm_year = 2026 - 1900;
-  start.tm_mon = 5;
-  start.tm_mday = 21;
-  start.tm_hour = 10;
-  start.tm_min = 8;
-  start.tm_isdst = -1;
-  int64_t ms = int64_t(VirtualClockNow());
+  bool given = WallClockStart(&start);
   timespec now{};
+  if (!given && !VirtualClockActive()) {
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+  }
+  if (!given) {
+    start.tm_year = 2026 - 1900;
+    start.tm_mon = 5;
+    start.tm_mday = 21;
+    start.tm_hour = 10;
+    start.tm_min = 8;
+    start.tm_isdst = -1;
+  }
+  static const DWORD firstAsked = GetTickCount();
+  int64_t ms = int64_t(VirtualClockActive() ? VirtualClockNow() : GetTickCount() - firstAsked);
   now.tv_sec = mktime(&start) + time_t(ms / 1000);
   now.tv_nsec = long(ms % 1000) * 1000000;
   return now;
 }
 
+static void ToSystemTime(const tm& broken, long nanoseconds, LPSYSTEMTIME time) {
+  time->wYear = WORD(broken.tm_year + 1900);
+  time->wMonth = WORD(broken.tm_mon + 1);
+  time->wDayOfWeek = WORD(broken.tm_wday);
+  time->wDay = WORD(broken.tm_mday);
+  time->wHour = WORD(broken.tm_hour);
+  time->wMinute = WORD(broken.tm_min);
+  time->wSecond = WORD(broken.tm_sec);
+  time->wMilliseconds = WORD(nanoseconds / 1000000);
+}
+
 void GetLocalTime(LPSYSTEMTIME time) {
-  timespec now;
-  if (VirtualClockActive()) {
-    now = RecordedRunTime();
-  } else {
-    clock_gettime(CLOCK_REALTIME, &now);
-  }
+  timespec now = ShownTime();
   tm local;
   localtime_r(&now.tv_sec, &local);
-  time->wYear = WORD(local.tm_year + 1900);
-  time->wMonth = WORD(local.tm_mon + 1);
-  time->wDayOfWeek = WORD(local.tm_wday);
-  time->wDay = WORD(local.tm_mday);
-  time->wHour = WORD(local.tm_hour);
-  time->wMinute = WORD(local.tm_min);
-  time->wSecond = WORD(local.tm_sec);
-  time->wMilliseconds = WORD(now.tv_nsec / 1000000);
+  ToSystemTime(local, now.tv_nsec, time);
+}
+
+void GetSystemTime(LPSYSTEMTIME time) {
+  timespec now = ShownTime();
+  tm utc;
+  gmtime_r(&now.tv_sec, &utc);
+  ToSystemTime(utc, now.tv_nsec, time);
 }
 
 int GetTimeFormatA(LCID, DWORD flags, const SYSTEMTIME* time, LPCSTR format, LPSTR timeText, int size) {
