@@ -77,6 +77,18 @@ void WriteAlphaPlane(IDirect3DSurface8* surface, int columns, int rows, int span
   surface->UnlockRect();
 }
 
+// Every texel counted as 32 bits, the most any format here takes.
+int64_t TextureBytes(IDirect3DTexture8* texture) {
+  int64_t bytes = 0;
+  for (DWORD level = 0; level < texture->GetLevelCount(); ++level) {
+    D3DSURFACE_DESC desc;
+    if (SUCCEEDED(texture->GetLevelDesc(level, &desc))) {
+      bytes += int64_t(desc.Width) * desc.Height * 4;
+    }
+  }
+  return bytes;
+}
+
 void StoreTopLevelSize(TextureRecord* record) {
   D3DSURFACE_DESC desc;
   if (SUCCEEDED(record->texture->GetLevelDesc(0, &desc))) {
@@ -94,6 +106,23 @@ TextureManager::~TextureManager() {
     records[i] = nullptr;
   }
   count = 0;
+  usedBytes = 0;
+}
+
+bool TextureManager::FitsBudget(IDirect3DTexture8* texture) {
+  return usedBytes + TextureBytes(texture) <= budgetBytes;
+}
+
+TextureRecord* TextureManager::Keep(const char* name, IDirect3DTexture8* texture) {
+  TextureRecord* record = AddTextureRecord(name);
+  if (!record) {
+    texture->Release();
+    return nullptr;
+  }
+  record->texture = texture;
+  usedBytes += TextureBytes(texture);
+  StoreTopLevelSize(record);
+  return record;
 }
 
 TextureRecord* TextureManager::FindTexture(const char* name) {
@@ -128,13 +157,9 @@ TextureRecord* TextureManager::GetTexture(const char* name) {
   HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, file, static_cast<UINT>(size), 0, 0, 2, 0,
       D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
   if (FAILED(hr)) FailToLoad(name);
-  TextureRecord* record = AddTextureRecord(name);
-  if (!record) {
-    texture->Release();
-    FailToLoad(name);
-  }
-  record->texture = texture;
-  StoreTopLevelSize(record);
+  if (!FitsBudget(texture)) FailToLoad(name);
+  TextureRecord* record = Keep(name, texture);
+  if (!record) FailToLoad(name);
   return record;
 }
 
@@ -151,14 +176,12 @@ TextureRecord* TextureManager::LoadAlphaPairTexture(const char* fileName) {
     ReleaseFile(file);
     return nullptr;
   }
-  TextureRecord* record = AddTextureRecord(fileName);
+  if (!FitsBudget(texture)) FailToLoad(fileName);
+  TextureRecord* record = Keep(fileName, texture);
   if (!record) {
-    texture->Release();
     ReleaseFile(file);
     return nullptr;
   }
-  record->texture = texture;
-  StoreTopLevelSize(record);
   IDirect3DSurface8* surface = nullptr;
   if (SUCCEEDED(texture->GetSurfaceLevel(0, &surface))) {
     // A device that rounds the picture up to another size stretches it; the plane follows.
@@ -203,13 +226,13 @@ TextureRecord* TextureManager::CreateBlankTexture(const char* name, int width, i
   if (width > 0 && height > 0 && device &&
       SUCCEEDED(device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1, 0, format,
                                       D3DPOOL_MANAGED, &texture))) {
-    if (TextureRecord* record = AddTextureRecord(name)) {
-      record->texture = texture;
+    if (!FitsBudget(texture)) {
+      texture->Release();
+    } else if (TextureRecord* record = Keep(name, texture)) {
       record->width = width;
       record->height = height;
       return record;
     }
-    texture->Release();
   }
   ShowTextureMessage("Couldn't create texture: %s", name, "Init error");
   return nullptr;
@@ -226,7 +249,10 @@ void TextureManager::ReleaseTexture(TextureRecord* record) {
   int slot = 0;
   while (slot < count && records[slot] != record) ++slot;
   if (!record || slot == count) return;
-  if (record->texture) record->texture->Release();
+  if (record->texture) {
+    usedBytes -= TextureBytes(record->texture);
+    record->texture->Release();
+  }
   delete record;
   for (int i = slot + 1; i < count; ++i) records[i - 1] = records[i];
   records[--count] = nullptr;

@@ -11,6 +11,11 @@ constexpr int kTextureSlots = 1024;
 constexpr int kMaxTextureRecords = 1023;
 constexpr int kTextureNameSize = 128;
 constexpr int kMaxPairNameLength = 63;
+// Every texture together, all levels: room for the largest content with a margin. The double-size
+// pictures for large screens take about 190 MB (eight 2048 x 1024 skies and the other plain
+// pictures at twice their side, two 4096 x 2048 backgrounds); pictures that each pass the
+// per-picture limits cannot take more together.
+constexpr int64_t kTextureBudgetBytes = int64_t(320) << 20;
 
 struct TextureRecord {
   char name[kTextureNameSize];  // the key, exactly as the caller spelled it
@@ -23,7 +28,8 @@ class TextureManager {
  public:
   virtual ~TextureManager();
 
-  // Never returns null: a picture that cannot be loaded ends the process.
+  // Never returns null: a picture that cannot be loaded, or that would pass the budget, ends the
+  // process.
   TextureRecord* GetTexture(const char* name);
   TextureRecord* LoadBackgroundTexture(const char* name, int pictureWidth, int pictureHeight);
   void ReleaseTexture(TextureRecord* record);
@@ -37,6 +43,14 @@ class TextureManager {
 
   TextureRecord* records[kTextureSlots] = {};
   int32_t count = 0;
+  int64_t budgetBytes = kTextureBudgetBytes;
+  int64_t usedBytes = 0;
+
+ private:
+  bool FitsBudget(IDirect3DTexture8* texture);
+  // The record of a new texture, counted in the budget; null (the texture released) when there is
+  // no room for the record.
+  TextureRecord* Keep(const char* name, IDirect3DTexture8* texture);
 };
 
 extern TextureManager textureManager;

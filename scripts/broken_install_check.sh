@@ -85,6 +85,7 @@ machine_value() {
 }
 user_file() { user_reg_content=$1; }       # the user's registry file, written by printf
 user_setup() { user_reg_setup=$1; }        # the user's registry path made by a command
+# after_run=COMMAND in a setup: what must hold once the saver has ended.
 read_only_user_folder() { mkdir -p "$inst/ro"; user_reg="$inst/ro/registry.reg"; chmod 555 "$inst/ro"; needs_nobody=1; }
 arguments() { args=("$@"); }
 # A level file: count, then records of (name, x0, y0, x1, y1, angle, p1, p2, mirror, behind).
@@ -144,6 +145,7 @@ add "huge Data/music.ogg of 3 GB" 0 "huge Data/music.ogg 3G"
 add "huge Data/level0.lev of 3 GB" "$(missing_message level0.lev)" "huge Data/level0.lev 3G"
 for f in level0.lev gameobjs.txt stone.msh_s font.dat; do add "huge Data/$f" "$(missing_message "$f")" "huge Data/$f"; done
 for f in sky0.jpg font.tga; do add "huge Data/$f" "$(texture_message "$f")" "huge Data/$f"; done
+add "every JPEG declaring 4096 x 4096" "1:Loading error: Couldn't load texture: " "declared_4096_jpegs"
 if [ "$(id -u)" != 0 ] || [ -n "$as_nobody" ]; then
   for f in level0.lev gameobjs.txt; do add "unreadable Data/$f" "$(missing_message "$f")" "unreadable Data/$f"; done
   add "unreadable Data/sky0.jpg" "$(texture_message sky0.jpg)" "unreadable Data/sky0.jpg"
@@ -165,6 +167,7 @@ add "settings huge" 0 "user_setup huge_user"
 add "settings 19 bytes" 0 "user_file 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\\\software\\\\quarvix\\\\screensavers\\\\Vesperglen]\r\n\"settings\"=hex:00,00,00,00,50,00,00,00,00,01,00,00,00,00,00,00,01,01,00\r\n'"
 add "settings 21 bytes" 0 "user_file 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\\\software\\\\quarvix\\\\screensavers\\\\Vesperglen]\r\n\"settings\"=hex:06,00,00,00,ff,00,00,00,01,01,00,00,07,00,00,00,01,01,00,00,00\r\n'"
 add "settings out of range" 0 "user_file 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\\\software\\\\quarvix\\\\screensavers\\\\Vesperglen]\r\n\"settings\"=hex:ff,ff,ff,ff,ff,ff,ff,ff,ff,ff,ff,ff,ff,ff,ff,7f,ff,ff,ff,ff\r\n'"
+add "settings of 15.99 MB with one long hex line, saved and read back" 0 "user_setup oversize_user"
 add "settings unterminated" 0 "user_file 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\\\software\\\\quarvix\\\\screensavers\\\\Vesperglen]\r\n\"musicname\"=\"music.og'"
 # The machine-wide file: installation folder and content choices.
 add "machine registry missing" either "missing registry.reg"
@@ -215,6 +218,30 @@ read_only_user() { printf 'REGEDIT4\r\n' >"$user_reg"; chmod 444 "$user_reg"; }
 fifo_user() { mkfifo "$user_reg"; }
 folder_user() { mkdir "$user_reg"; }
 huge_user() { truncate -s 3G "$user_reg"; }
+# Just under the reader's 16 MB, one hex value on a single line: the save must write a file the
+# next run still reads (line continuations used to take it past the limit).
+oversize_user() {
+  python3 - "$user_reg" <<'PY'
+import sys
+key = "[HKEY_LOCAL_MACHINE\\software\\quarvix\\screensavers\\Vesperglen]\r\n"
+head = "REGEDIT4\r\n\r\n" + key + '"big"=hex:'
+count = (16 * 1024 * 1024 - 16384 - len(head)) // 3
+open(sys.argv[1], "w").write(head + ",".join(["a5"] * count) + "\r\n")
+PY
+  after_run=reads_back_user
+}
+reads_back_user() { [ "$(stat -c %s "$user_reg")" -le 16777216 ] && grep -q '^"settings"=' "$user_reg"; }
+# A grey 16 x 16 JPEG whose header declares 4096 x 4096, the largest size the readers take, in
+# place of every JPEG: 161 bytes each, 64 MB or more each as a texture.
+declared_4096_jpegs() {
+  local f jpeg=$dir/declared_4096.jpg
+  local hex='ffd8ffe000104a46494600010100000100010000ffdb004300100b0c0e0c0a100e0d0e1211101318281a181616'
+  hex+='183123251d283a333d3c3933383740485c4e404457453738506d51575f626768673e4d71797064785c656763ff'
+  hex+='c0000b081000100001011100ffc4001500010100000000000000000000000000000001ffc40014100100000000'
+  hex+='000000000000000000000000ffda0008010100003f00803fffd9'
+  python3 -c 'import sys; open(sys.argv[1], "wb").write(bytes.fromhex(sys.argv[2]))' "$jpeg" "$hex"
+  for f in "$inst"/Data/*.jpg; do cp "$jpeg" "$f"; done
+}
 only_first_scene() {
   machine_value settingsex hex:01,2f,01,03,02,01,02,01,03,00
   rm -f "$inst"/Data/level[1-7].lev
@@ -237,6 +264,7 @@ run_case() {
   user_reg=$dir/user.reg
   user_reg_content=""
   user_reg_setup=""
+  after_run=""
   needs_nobody=0
   args=(/s)
   machine_string dir "$inst"
@@ -271,6 +299,8 @@ run_case() {
   elif [ "$expect" = either ] && [ $rc != 0 ] &&
        { [ $rc != 1 ] || ! grep -qE "Loading Error: Can't load |Loading error: Couldn't load texture: " "$dir/output"; }; then
     why="exit code $rc without a message of the saver's"
+  elif [ -n "$after_run" ] && ! "$after_run"; then
+    why="$after_run failed afterwards"
   fi
   if [ -z "$why" ]; then
     echo "ok   $name (exit $rc)"

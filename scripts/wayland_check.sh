@@ -12,6 +12,7 @@
 #   outputs_come_and_go  on a sway nested in the headless one, whose outputs are windows there:
 #                    an output that goes (its window closed) and one that comes (create_output)
 #                    do not end the run, and both outputs show the picture
+#   many_outputs     eleven outputs (640x480 each), with either device: every one shows the picture
 #   background       --background beneath a window (foot): the picture around the window; a key
 #                    does not end it, SIGTERM does
 #   output_off       the output off (dpms off, or the compositor paused where sway cannot turn a
@@ -165,6 +166,31 @@ two_outputs() {
     result ok two_outputs
   fi
   stop_saver
+}
+
+# Eleven outputs, more than the driver once had room for: the last one shows the picture too, with
+# the software device and with the OpenGL device drawing into every output itself.
+many_outputs() {
+  local n device
+  for n in $(seq 2 11); do as_user_wait swaymsg -q create_output; done
+  for n in $(seq 1 11); do as_user_wait swaymsg -q output "HEADLESS-$n" mode 640x480; done
+  for device in software gl; do
+    saver_env=(VESPERGLEN_DEVICE=$device)
+    start_saver "many_outputs_$device" /s
+    # Each frame counts once per output: some frames of the picture on all eleven.
+    drawing 150
+    shot "many_outputs_${device}_11" HEADLESS-11
+    cp "$count" "$check/many_outputs_$device.frames" 2> /dev/null
+    if ! picture_in "$check/many_outputs_${device}_11.png" 600x440+20+20; then
+      result fail "many_outputs_$device" "HEADLESS-11 does not show the picture"
+    elif [ "$(tail -n +2 "$count" | grep -c x)" != 11 ]; then
+      result fail "many_outputs_$device" "not every output has buffers: $(tail -n +2 "$count" | tr '\n' ';')"
+    else
+      result ok "many_outputs_$device"
+    fi
+    stop_saver
+  done
+  saver_env=()
 }
 
 # The OpenGL device (llvmpipe here) drawing into every output's surface itself through EGL, each
@@ -404,11 +430,22 @@ if [ -z "$swaysock" ]; then
   echo "wayland_check: SKIPPED: sway did not start (see $check/sway-main.log)"
   exit 0
 fi
+# VG_WAYLAND_ONLY=<case>: that case alone, on a sway of its own.
+if [ -n "${VG_WAYLAND_ONLY:-}" ]; then
+  "$VG_WAYLAND_ONLY"
+  stop_sway
+  echo "wayland_check: $passed passed, $failed failed"
+  [ $failed = 0 ]
+  exit
+fi
 one_output
 two_outputs
 stop_sway
 start_sway "$check/sway-gl.log"
 gl_outputs
+stop_sway
+start_sway "$check/sway-many.log"
+many_outputs
 stop_sway
 start_sway "$check/sway-second.log"
 outputs_come_and_go

@@ -60,6 +60,7 @@ int PlaybacksOf(int sample) {
 
 // Takes ownership of `source`.
 DWORD AddMusic(MusicSource* source, bool isModule, DWORD flags) {
+  MusicSourceLock sources;
   MixerLock lock;
   const int slot = FreeSlot(mixer.musics);
   if (slot < 0) {
@@ -228,6 +229,7 @@ BOOL BASS_StreamPlay(HSTREAM handle, BOOL flush, DWORD flags) {
   if (!mixer.initialized) return Fail(BASS_ERROR_INIT);
   CatchUpAudioOutput();
   OpenOutputAfterward openOutput;
+  MusicSourceLock sources;
   MixerLock lock;
   MixerMusic* stream = FindMusicOfKind(handle, false);
   if (stream == nullptr) return Fail(BASS_ERROR_HANDLE);
@@ -267,6 +269,7 @@ BOOL BASS_MusicPlayEx(HMUSIC handle, DWORD position, int flags, BOOL) {
   if (!mixer.initialized) return Fail(BASS_ERROR_INIT);
   CatchUpAudioOutput();
   OpenOutputAfterward openOutput;
+  MusicSourceLock sources;
   MixerLock lock;
   MixerMusic* music = FindMusicOfKind(handle, true);
   if (music == nullptr) return Fail(BASS_ERROR_HANDLE);
@@ -327,6 +330,7 @@ BOOL BASS_ChannelStop(DWORD handle) {
 DWORD BASS_ChannelGetPosition(DWORD handle) {
   if (!mixer.initialized) return FailHandle(BASS_ERROR_INIT) - 1;
   CatchUpAudioOutput();
+  MusicSourceLock sources;
   MixerLock lock;
   lastError = BASS_OK;
   if (MixerChannel* channel = FindChannel(handle)) return static_cast<DWORD>(channel->position) * 4;

@@ -53,36 +53,65 @@ int MusicGlobalVolume(const MixerMusic& music) {
   return music.isModule ? mixer.musicVolume : mixer.streamVolume;
 }
 
-void MixMusic(MixerMusic& music, float* mix, int frames) {
-  float rendered[2 * kMixChunk];
-  const int rate = music.rate > 0 ? music.rate : mixer.outputRate;
-  // A changed frequency plays the source faster or slower, as with a sample.
-  const int sourceRate = static_cast<int>(static_cast<long long>(mixer.outputRate) *
-                                          mixer.outputRate / rate);
-  const int got = music.source->Render(rendered, frames, sourceRate);
-  SilenceNonFinite(rendered, 2 * static_cast<size_t>(std::max(got, 0)));
+// A music's frames of one chunk, decoded outside the mixer lock.
+struct RenderedMusic {
+  int index;
+  DWORD handle;
+  MusicSource* source;
+  int sourceRate;
+  int got;
+  float frames[2 * kMixChunk];
+};
+
+RenderedMusic rendered[kMaxMixerMusics];
+
+// Under the mixer lock: what plays, and at what rate its source is to render.
+int CollectMusic() {
+  int count = 0;
+  for (int i = 0; i < kMaxMixerMusics; ++i) {
+    const MixerMusic& music = mixer.musics[i];
+    if (music.handle == 0 || !music.playing || music.source == nullptr) continue;
+    const int rate = music.rate > 0 ? music.rate : mixer.outputRate;
+    // A changed frequency plays the source faster or slower, as with a sample.
+    const int sourceRate = static_cast<int>(static_cast<long long>(mixer.outputRate) * mixer.outputRate / rate);
+    rendered[count++] = {i, music.handle, music.source, sourceRate, 0, {}};
+  }
+  return count;
+}
+
+// Under the source lock alone.
+void RenderMusic(int count, int frames) {
+  for (int i = 0; i < count; ++i) {
+    RenderedMusic& r = rendered[i];
+    r.got = r.source->Render(r.frames, frames, r.sourceRate);
+    SilenceNonFinite(r.frames, 2 * static_cast<size_t>(std::max(r.got, 0)));
+  }
+}
+
+// Music stopped or replaced while it rendered is left out.
+void MixMusic(const RenderedMusic& r, float* mix, int frames) {
+  MixerMusic& music = mixer.musics[r.index];
+  if (music.handle != r.handle || !music.playing) return;
   float gain = music.volume / 100.0f * MusicGlobalVolume(music) / 100.0f;
   if (music.isModule) gain *= music.amplify / 50.0f;
   float left, right;
   PanGains(music.pan, gain, &left, &right);
-  for (int i = 0; i < got; ++i) {
-    mix[2 * i] += left * rendered[2 * i];
-    mix[2 * i + 1] += right * rendered[2 * i + 1];
+  for (int i = 0; i < r.got; ++i) {
+    mix[2 * i] += left * r.frames[2 * i];
+    mix[2 * i + 1] += right * r.frames[2 * i + 1];
   }
-  if (got < frames) {
+  if (r.got < frames) {
     music.playing = false;
     music.finished = true;
   }
 }
 
-void MixChunk(float* out, int frames) {
+void MixChunk(float* out, int frames, int musicCount) {
   std::fill(out, out + 2 * frames, 0.0f);
   for (MixerChannel& channel : mixer.channels) {
     if (channel.handle != 0 && !MixChannel(channel, out, frames)) channel.handle = 0;
   }
-  for (MixerMusic& music : mixer.musics) {
-    if (music.handle != 0 && music.playing && music.source != nullptr) MixMusic(music, out, frames);
-  }
+  for (int i = 0; i < musicCount; ++i) MixMusic(rendered[i], out, frames);
   for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
@@ -123,10 +152,17 @@ MixerChannel* FindChannel(DWORD handle) {
 MixerMusic* FindMusic(DWORD handle) { return FindSlot(mixer.musics, handle, HandleKind::Music); }
 
 void MixAudio(float* out, int frames) {
-  MixerLock lock;
+  MusicSourceLock sources;
   while (frames > 0) {
     const int chunk = std::min(frames, kMixChunk);
-    MixChunk(out, chunk);
+    int musicCount;
+    {
+      MixerLock lock;
+      musicCount = CollectMusic();
+    }
+    RenderMusic(musicCount, chunk);
+    MixerLock lock;
+    MixChunk(out, chunk, musicCount);
     out += 2 * chunk;
     frames -= chunk;
   }
@@ -146,6 +182,7 @@ bool MixerIsAudible() {
 }
 
 void ResetMixer() {
+  MusicSourceLock sources;
   MixerLock lock;
   for (MixerSample& sample : mixer.samples) sample = MixerSample();
   for (MixerChannel& channel : mixer.channels) channel = MixerChannel();

@@ -1,6 +1,9 @@
 // The audio layer's private state: loaded samples, their playbacks, streams and module music, and
 // the float mixer that the outputs pull from. The BASS calls (bass_api.cpp) change this state on
-// the caller's thread; outputs call MixAudio on theirs. Everything is guarded by the mixer lock.
+// the caller's thread; outputs call MixAudio on theirs. Everything is guarded by the mixer lock,
+// except the music sources: they decode outside it, under a lock of their own, so the frame loop's
+// sound calls never wait for a decoder. A call that reaches into a source takes both, the source
+// lock first.
 #pragma once
 #include <windows.h>
 #include <vector>
@@ -67,12 +70,19 @@ extern Mixer mixer;
 void LockMixer();
 void UnlockMixer();
 
-struct MixerLock {
-  MixerLock() { LockMixer(); }
-  ~MixerLock() { UnlockMixer(); }
-  MixerLock(const MixerLock&) = delete;
-  MixerLock& operator=(const MixerLock&) = delete;
+void LockMusicSources();
+void UnlockMusicSources();
+
+template <void (*Lock)(), void (*Unlock)()>
+struct ScopedLock {
+  ScopedLock() { Lock(); }
+  ~ScopedLock() { Unlock(); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
 };
+
+using MixerLock = ScopedLock<LockMixer, UnlockMixer>;
+using MusicSourceLock = ScopedLock<LockMusicSources, UnlockMusicSources>;
 
 // Handles carry their kind and a serial number, so a handle of a freed slot never matches the
 // slot's next occupant.
@@ -87,7 +97,7 @@ MixerChannel* FindChannel(DWORD handle);
 MixerMusic* FindMusic(DWORD handle);
 
 // Fills `frames` interleaved stereo frames at the output rate with everything that plays,
-// clipped to -1..1. Takes the lock itself.
+// clipped to -1..1. Takes the locks itself; the mixer lock only between decodes.
 void MixAudio(float* out, int frames);
 // Turns NaN and infinite values into silence: one bad value in a file must not poison the
 // whole mix (and, in the 16-bit outputs, convert with undefined behaviour).
@@ -96,5 +106,5 @@ void SilenceNonFinite(float* values, size_t count);
 // True when a playback or music plays at a volume above 0 after the global volumes. Under the lock.
 bool MixerIsAudible();
 
-// Frees every slot and resets the global volumes (BASS_Free). Takes the lock itself.
+// Frees every slot and resets the global volumes (BASS_Free). Takes the locks itself.
 void ResetMixer();

@@ -1,5 +1,6 @@
 #include "platform/win32/command_options.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -70,16 +71,29 @@ const Field kFields[] = {
 
 }  // namespace
 
+unsigned long Win32ParseWindowId(const char* text) {
+  if (text == nullptr) return 0;
+  bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* digits = hex ? text + 2 : text;
+  if (std::strspn(digits, hex ? "0123456789abcdefABCDEF" : "0123456789") != std::strlen(digits) || *digits == '\0') {
+    return 0;
+  }
+  errno = 0;
+  unsigned long long value = std::strtoull(digits, nullptr, hex ? 16 : 10);
+  return errno == 0 && value <= 0xFFFFFFFFull ? static_cast<unsigned long>(value) : 0;
+}
+
 Win32Options Win32ParseOptions(int argc, const char* const* argv) {
   Win32Options o{};
   o.sceneTime = o.clock = o.music = o.sounds = o.dayCycle = o.maxFps = -1;
   for (int i = 0; i < argc; ++i) {
     const char* a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (Is(a, "window-id") && next != nullptr) {
-      o.windowId = argv[++i];
-    } else if (std::strncmp(a, "--window-id=", 12) == 0) {
-      o.windowId = a + 12;
+    if (Is(a, "window-id") || std::strncmp(a, "--window-id=", 12) == 0) {
+      const char* id = Is(a, "window-id") ? next : a + 12;
+      if (id == next && next != nullptr) ++i;
+      if (Win32ParseWindowId(id) != 0) o.windowId = id;
+      else if (o.error == nullptr) o.error = a;
     } else if (Is(a, "root")) {
       o.root = true;
     } else if (Is(a, "background")) {

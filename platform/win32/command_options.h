@@ -24,6 +24,8 @@ struct Win32Options {
 // Parses argv (without argv[0]); unknown arguments set `error` only when they look like options
 // of ours (double dash), since the system's switches (/s, /c, /p N) are not ours to judge.
 Win32Options Win32ParseOptions(int argc, const char* const* argv);
+// An X window id in decimal or 0x hex; 0 when the text is none (X ids are 32 bits, never 0).
+unsigned long Win32ParseWindowId(const char* text);
 // The options of this process, parsed by Win32SetArguments.
 const Win32Options& Win32CommandLineOptions();
 void Win32SetCommandLineOptions(const Win32Options& options);

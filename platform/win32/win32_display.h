@@ -65,7 +65,9 @@ struct Win32DeviceSurface {
   bool ready;  // may take a frame now: the output shows and its last frame is done
   RECT from, to;  // the part of the back buffer shown, and where it goes; the rest is black
 };
-constexpr int kMaxDeviceSurfaces = 8;
+// Far beyond any desk: a window shows on at most this many outputs, and on Wayland one more is
+// said and left bare.
+constexpr int kMaxDeviceSurfaces = 64;
 // The window's surfaces for a back buffer of `frameWidth` x `frameHeight`; 0 where the device
 // draws into the native window itself.
 int Win32DeviceSurfaces(HWND window, int frameWidth, int frameHeight, Win32DeviceSurface* surfaces, int max);

@@ -239,3 +239,20 @@ TEST_F(TextureManagerTest, RecordsThatCannotBeMadeAreRefusedOrEndTheProcess) {
 }
 
 }  // namespace
+
+// Pictures that each pass the per-picture limits took 2.1 GB together: the textures share a budget,
+// and one past it is refused as a missing picture is.
+TEST_F(TextureManagerTest, TexturesShareABudgetAndOnePastItIsRefusedLikeAMissingPicture) {
+  manager.budgetBytes = 1 << 20;  // 256 x 256 with its second level: 320 KB a picture
+  for (const char* name : {"b0.tga", "b1.tga", "b2.tga", "b3.tga"}) WriteFile(name, SolidTga(256, 256, 0x406080));
+  manager.GetTexture("b0.tga");
+  manager.GetTexture("b1.tga");
+  TextureRecord* third = manager.GetTexture("b2.tga");
+  EXPECT_EXIT(manager.GetTexture("b3.tga"), ::testing::ExitedWithCode(1), "Loading error: Couldn't load texture: b3.tga");
+  EXPECT_EQ(manager.CreateBlankTexture("_a_back1.jpg", 256, 256, D3DFMT_A8R8G8B8), nullptr);
+
+  // What is given back is room again.
+  manager.ReleaseTexture(third);
+  EXPECT_NE(manager.CreateBlankTexture("_a_back1.jpg", 256, 256, D3DFMT_A8R8G8B8), nullptr);
+  EXPECT_EQ(manager.usedBytes, 3 * 320 * 1024 - 64 * 1024);
+}

@@ -1,7 +1,11 @@
 // The audio layer's BASS calls over the real mixer, pulled by hand through the headless output.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <thread>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -237,6 +241,44 @@ TEST_F(AudioMixer, ModulePlaysFromTheGivenOrderLoopsAndIsAmplified) {
   BASS_MusicPlayEx(once, 47, 0, TRUE);
   Mix(44100 * 2);
   EXPECT_EQ(BASS_ChannelIsActive(once), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
+}
+
+// A decoder that takes its time until told to go on, as eight-channel music does on a busy machine.
+class SlowSource : public MusicSource {
+ public:
+  int Render(float* out, int frames, int) override {
+    rendering = true;
+    while (!goOn) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::fill(out, out + 2 * frames, 0.25f);
+    return frames;
+  }
+  void SetLooping(bool) override {}
+  bool Seek(int, int) override { return true; }
+  unsigned Position() const override { return 0; }
+
+  std::atomic<bool> rendering{false}, goOn{false};
+};
+
+// The frame loop's sound calls waited for the device thread's decoding, and a frame took twice
+// its time with eight-channel music.
+TEST_F(AudioMixer, SoundCallsDoNotWaitWhileMusicDecodes) {
+  auto* source = new SlowSource;
+  DWORD handle;
+  {
+    MixerLock lock;
+    handle = MakeHandle(HandleKind::Music, 0);
+    mixer.musics[0].handle = handle;
+    mixer.musics[0].source = source;
+    mixer.musics[0].playing = true;
+  }
+  std::thread device([this] { Mix(256); });
+  while (!source->rendering) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto call = std::async(std::launch::async, [handle] { return BASS_ChannelIsActive(handle); });
+  const bool answered = call.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  source->goOn = true;
+  device.join();
+  EXPECT_TRUE(answered) << "the call waited for the decoder";
+  EXPECT_EQ(call.get(), DWORD(BASS_ACTIVE_PLAYING));
 }
 
 TEST(AudioLayer, WithoutADeviceEveryCallFailsQuietly) {

@@ -53,6 +53,16 @@ TEST(CommandOptions, HackOptionsAreReadWithOneOrTwoDashes) {
   EXPECT_EQ(Parse({"-light", "sun"}).dayCycle, kLightFollowsSun);
   EXPECT_STREQ(Parse({"--light", "noon"}).error, "--light");
   EXPECT_STREQ(Parse({"--light"}).error, "--light");
+
+  // A window that is no number was taken silently, and the saver drew elsewhere.
+  for (const char* bad : {"zz-not-a-number", "77x", "", "-5", " 77", "0", "0x", "0x100000000"}) {
+    EXPECT_STREQ(Parse({"-window-id", bad, "/s"}).error, "-window-id") << '"' << bad << '"';
+  }
+  EXPECT_STREQ(Parse({"--window-id=zz"}).error, "--window-id=zz");
+  EXPECT_STREQ(Parse({"-window-id"}).error, "-window-id");
+  EXPECT_EQ(Parse({"-window-id", "0X2A"}).error, nullptr);
+  EXPECT_EQ(Win32ParseWindowId("0x2a"), 42u);
+  EXPECT_EQ(Win32ParseWindowId("4294967295"), 4294967295u);
 }
 
 TEST(CommandOptions, OverridesPatchTheReadSettingsAndNeverReachTheStore) {
@@ -113,8 +123,6 @@ TEST(CommandOptions, NamedWindowThenTheDaemonsWindowThenTheRootIsDrawnInto) {
   EXPECT_EQ(Win32SaverHostWindowId(), 0x2Au);  // the daemon's window covers the root
   Win32SetCommandLineOptions(Parse({"-window-id", "77", "--root"}));
   EXPECT_EQ(Win32SaverHostWindowId(), 77u);
-  Win32SetCommandLineOptions(Parse({"-window-id", "77x"}));
-  EXPECT_EQ(Win32SaverHostWindowId(), 0x2Au);  // not a number: ignored
   Win32SetCommandLineOptions(Parse({}));
 }
 

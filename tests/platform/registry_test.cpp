@@ -4,14 +4,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "platform/win32/registry/reg_file.h"
 #include "support/odd_files.h"
 #include "support/temp_files.h"
 
@@ -88,6 +92,12 @@ class RegistryTest : public ::testing::Test {
   void WriteUser(const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(user).parent_path());
     WriteTextFile(user, content);
+  }
+  // The next call parses the file again, as a later run would.
+  void TouchUser() {
+    static time_t later = 1;
+    const timespec stamp[2] = {{0, UTIME_OMIT}, {later++, 0}};
+    utimensat(AT_FDCWD, user.c_str(), stamp, 0);
   }
   std::string QueryString(HKEY key, const char* name) {
     char text[256] = {};
@@ -413,6 +423,140 @@ TEST_F(RegistryTest, AFileFarLargerThanAnySettingsIsNotReadNorWrittenOver) {
   std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("larger than 16 MB"), std::string::npos) << said;
   EXPECT_EQ(std::filesystem::file_size(user), (16ULL << 20) + 1);
+}
+
+// A file just under the reader's limit with one long hex line grew past it when written back
+// with line continuations, and was then ignored for good.
+TEST_F(RegistryTest, ASaveWritesWhatTheReaderAcceptsWithinItsLimits) {
+  const size_t bytes = (16u << 20) / 3 - 4096;
+  std::string hex;
+  hex.reserve(bytes * 3);
+  for (size_t i = 0; i < bytes; i++) hex += i + 1 < bytes ? "5a," : "5a";
+  WriteUser(std::string("REGEDIT4\n\n") + kKeyLine + "\n\"big\"=hex:" + hex + "\n");
+  ASSERT_LT(std::filesystem::file_size(user), 16u << 20);
+  ASSERT_EQ(SetString("name", "saved"), ERROR_SUCCESS);
+  EXPECT_LE(std::filesystem::file_size(user), 16u << 20);
+  TouchUser();
+  HKEY key = Open(HKEY_LOCAL_MACHINE);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA(key, "big", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, bytes);
+  EXPECT_EQ(QueryString(key, "name"), "saved");
+
+  // What would take the file past the limit is refused at the call and not written.
+  struct stat before = {}, after = {};
+  stat(user.c_str(), &before);
+  std::vector<BYTE> more(bytes / 2, 0x11);
+  EXPECT_NE(RegSetValueExA(key, "more", 0, REG_BINARY, more.data(), DWORD(more.size())), ERROR_SUCCESS);
+  stat(user.c_str(), &after);
+  EXPECT_TRUE(after.st_ino == before.st_ino && after.st_size == before.st_size &&
+              after.st_mtim.tv_nsec == before.st_mtim.tv_nsec) << "written";
+  EXPECT_EQ(RegQueryValueExA(key, "more", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
+// A name with a line break was written raw and broke the file from that line on; a string that is
+// no UTF-8 came back from a UTF-16 file as another string.
+TEST_F(RegistryTest, WhatTheFileCannotHoldIsRefusedAndWhatItHoldsReadsBackExactly) {
+  WriteUser(std::string("REGEDIT4\n\n") + kKeyLine + "\n");
+  HKEY key = Open(HKEY_LOCAL_MACHINE);
+  const BYTE one[] = {1};
+  EXPECT_NE(RegSetValueExA(key, "two\nlines", 0, REG_BINARY, one, 1), ERROR_SUCCESS);
+  HKEY broken = nullptr;
+  EXPECT_NE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "software\\two\nlines", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &broken, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExA(key, "after", 0, REG_BINARY, one, 1), ERROR_SUCCESS);
+  RegCloseKey(key);
+  testing::internal::CaptureStderr();
+  TouchUser();
+  EXPECT_EQ(SetString("name", "still saved"), ERROR_SUCCESS);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  WriteUser(Utf16File(u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\software\\quarvix\\"
+                      u"screensavers\\Vesperglen]\r\n"));
+  ASSERT_EQ(SetString("latin1", "caf\xe9"), ERROR_SUCCESS);
+  ASSERT_EQ(SetString("utf8", "caf\xc3\xa9"), ERROR_SUCCESS);
+  EXPECT_NE(SetString("caf\xe9", "name that is no UTF-8"), ERROR_SUCCESS);
+  TouchUser();
+  EXPECT_EQ(QueryString("latin1"), "caf\xe9");
+  EXPECT_EQ(QueryString("utf8"), "caf\xc3\xa9");
+  EXPECT_NE(Utf16Text(ReadTextFile(user)).find(u"\"utf8\"=\"caf\u00e9\"\r\n"), std::u16string::npos);
+}
+
+int RenameBusy(const char*, const char*) {
+  errno = EBUSY;
+  return -1;
+}
+
+struct RenameFails {
+  explicit RenameFails(int (*fake)(const char*, const char*)) { regRename = fake; }
+  ~RenameFails() { regRename = std::rename; }
+};
+
+// Runs body in a child of its own; 77 from the child, when the system does not let it set up what
+// the body needs, skips.
+#define EXPECT_IN_CHILD(body)                                  \
+  do {                                                         \
+    pid_t child = fork();                                      \
+    if (child == 0) _exit(body);                               \
+    int status = 0;                                            \
+    waitpid(child, &status, 0);                                \
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << #body;      \
+    EXPECT_EQ(WEXITSTATUS(status), 0) << #body;                \
+  } while (0)
+
+// A settings file bind-mounted on its own failed every save with EBUSY, one in a folder the user
+// cannot write with EACCES: the old settings stayed for ever.
+TEST_F(RegistryTest, AFileThatCannotBeRenamedOverIsWrittenInPlaceAndThatIsSaidOnce) {
+  WriteUser(std::string("REGEDIT4\n\n") + kKeyLine + "\n\"name\"=\"old\"\n");
+  struct stat before = {};
+  stat(user.c_str(), &before);
+  {
+    RenameFails busy(RenameBusy);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SetString("name", "new"), ERROR_SUCCESS);
+    EXPECT_EQ(SetString("dir", "/opt/vesperglen"), ERROR_SUCCESS);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("not atomically"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  struct stat after = {};
+  stat(user.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "not written in place";
+  TouchUser();
+  EXPECT_EQ(QueryString("name"), "new");
+  EXPECT_EQ(QueryString("dir"), "/opt/vesperglen");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File("config/vesperglen"))) {
+    EXPECT_EQ(entry.path().filename(), "registry.reg") << "temporary file left behind";
+  }
+
+  // The same for real, where the system lets a test bind-mount a file or take away its folder.
+  auto savesIn = [this](int namespaces, const char* name) {
+    if (unshare(namespaces) != 0) return 77;
+    if ((namespaces & CLONE_NEWNS) != 0 &&
+        (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount(user.c_str(), user.c_str(), nullptr, MS_BIND, nullptr) != 0)) {
+      return 77;
+    }
+    if (SetString(name, "saved") != ERROR_SUCCESS) return 1;
+    TouchUser();
+    return QueryString(name) == "saved" && QueryString("name") == "new" ? 0 : 2;
+  };
+  EXPECT_IN_CHILD(savesIn(CLONE_NEWNS, "bound"));
+  chmod(dir.File("config/vesperglen").c_str(), 0555);
+  EXPECT_IN_CHILD(getuid() == 0 ? savesIn(CLONE_NEWUSER, "unwritable") : savesIn(0, "unwritable"));
+  chmod(dir.File("config/vesperglen").c_str(), 0755);
+}
+
+// Two savers in separate PID namespaces, both pid 1, both wrote <file>.tmp.1, and the second
+// removed the first one's file while it was being written.
+TEST_F(RegistryTest, TemporaryNamesAreNotTheProcessIdAlone) {
+  WriteUser("REGEDIT4\n");
+  const std::string samePid = user + ".tmp." + std::to_string(getpid());
+  WriteTextFile(samePid, "another saver's");
+  ASSERT_EQ(SetString("name", "x"), ERROR_SUCCESS);
+  EXPECT_EQ(ReadTextFile(samePid), "another saver's");
 }
 
 }  // namespace

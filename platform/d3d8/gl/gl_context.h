@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "platform/win32/win32_display.h"
+
 // An EGL surface of the context on one of the window's surfaces (Wayland: one per output).
 struct GlOutputSurface {
   unsigned serial;  // the window system's name for the surface
@@ -17,7 +19,7 @@ struct GlContext {
   EGLSurface surface = EGL_NO_SURFACE;  // the X11 window's, or none
   EGLConfig config = nullptr;
   bool wayland = false;  // draws into the surfaces of Win32DeviceSurfaces, current on none between
-  GlOutputSurface outputs[8];
+  GlOutputSurface outputs[kMaxDeviceSurfaces];
   int outputCount = 0;
   char renderer[128] = "";
   bool software = false;  // the renderer draws on the processor

@@ -619,6 +619,7 @@ typedef struct tagBITMAP {
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_MORE_DATA 234L
+#define ERROR_NOT_ENOUGH_QUOTA 1816L
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
 
 // ---- Locale -----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,6 +65,7 @@ void AddOutput(wl_registry* registry, uint32_t name, uint32_t version) {
     // The surface is made once the output has told its mode and scale (the next round trip).
     return;
   }
+  std::fprintf(stderr, "wayland: more than %d outputs; output %u stays bare\n", kMaxWaylandOutputs, name);
 }
 
 void Seat(void*, wl_seat*, uint32_t capabilities) { WaylandSeatCapabilities(capabilities); }

@@ -19,7 +19,7 @@ struct xdg_toplevel;
 struct zwlr_layer_surface_v1;
 struct zwlr_output_power_v1;
 
-constexpr int kMaxWaylandOutputs = 8;
+constexpr int kMaxWaylandOutputs = kMaxDeviceSurfaces;
 constexpr int kBuffersPerSet = 3;
 
 struct ShmBuffer {

@@ -471,14 +471,6 @@ XImage* SharedFrameImage(const HostWindow* host, const uint32_t* pixels, const W
 }
 
 // "decimal or 0x hex", nothing else after the number.
-unsigned long ParseWindowId(const char* text) {
-  if (text == nullptr || *text == '\0') return 0;
-  int base = (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) ? 16 : 10;
-  char* end = nullptr;
-  unsigned long value = std::strtoul(text, &end, base);
-  return (end != nullptr && *end == '\0') ? value : 0;
-}
-
 unsigned long RootWindowId() {
   if (!OpenXlib()) return 0;
   return RootWindow(xlib.display, DefaultScreen(xlib.display));
@@ -505,8 +497,8 @@ unsigned long WinsysX11WindowVisual(unsigned long id) {
 unsigned long Win32SaverHostWindowId() {
   const Win32Options& options = Win32CommandLineOptions();
   // The daemon's window stands in for the root window (it covers it), as for every hack.
-  unsigned long id = ParseWindowId(options.windowId);
-  if (id == 0) id = ParseWindowId(std::getenv("XSCREENSAVER_WINDOW"));
+  unsigned long id = Win32ParseWindowId(options.windowId);
+  if (id == 0) id = Win32ParseWindowId(std::getenv("XSCREENSAVER_WINDOW"));
   if (id == 0 && (options.root || options.background)) id = RootWindowId();
   return id;
 }

@@ -4,15 +4,20 @@
 
 namespace {
 
-// A function-local object, so the lock exists before any static constructor could mix.
+struct Section {
+  CRITICAL_SECTION section;
+  Section() { InitializeCriticalSection(&section); }
+};
+
+// Function-local objects, so the locks exist before any static constructor could mix.
 CRITICAL_SECTION& MixerSection() {
-  static CRITICAL_SECTION section;
-  static bool ready = false;
-  if (!ready) {
-    InitializeCriticalSection(&section);
-    ready = true;
-  }
-  return section;
+  static Section mixerSection;
+  return mixerSection.section;
+}
+
+CRITICAL_SECTION& MusicSourceSection() {
+  static Section musicSourceSection;
+  return musicSourceSection.section;
 }
 
 }  // namespace
@@ -20,3 +25,7 @@ CRITICAL_SECTION& MixerSection() {
 void LockMixer() { EnterCriticalSection(&MixerSection()); }
 
 void UnlockMixer() { LeaveCriticalSection(&MixerSection()); }
+
+void LockMusicSources() { EnterCriticalSection(&MusicSourceSection()); }
+
+void UnlockMusicSources() { LeaveCriticalSection(&MusicSourceSection()); }
