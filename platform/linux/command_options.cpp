@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "platform/win32/win32_internal.h"
+#include "platform/winsys/frame_pacing.h"
 #include "platform/winsys/winsys.h"
 
 namespace {
@@ -68,6 +69,25 @@ const Field kFields[] = {
     {&Win32Options::sounds, offsetof(Settings, sounds), sizeof(Settings::sounds)},
     {&Win32Options::dayCycle, offsetof(Settings, dayCycle), sizeof(Settings::dayCycle)},
 };
+
+// A dword, or a string of decimal digits as a hand-written file may hold; -1 otherwise.
+int StoredNumber(HKEY key, const char* name) {
+  BYTE value[64] = {};
+  DWORD type = 0, size = sizeof value;
+  if (RegQueryValueExA(key, name, nullptr, &type, value, &size) != ERROR_SUCCESS) return -1;
+  if (type == REG_DWORD && size == 4) {
+    const DWORD n = DWORD(value[0]) | DWORD(value[1]) << 8 | DWORD(value[2]) << 16 | DWORD(value[3]) << 24;
+    return n <= 1000000 ? int(n) : -1;
+  }
+  while (size > 0 && value[size - 1] == '\0') size--;
+  if (size == 0 || size > 6) return -1;
+  int number = 0;
+  for (DWORD i = 0; i < size; i++) {
+    if (value[i] < '0' || value[i] > '9') return -1;
+    number = number * 10 + (value[i] - '0');
+  }
+  return number;
+}
 
 }  // namespace
 
@@ -191,6 +211,17 @@ void Win32UnpatchWrittenSettings(uint8_t* data, uint32_t size) {
   for (const Field& field : kFields) {
     if (processOptions.*field.option >= 0) std::memcpy(data + field.offset, storedSettings + field.offset, field.size);
   }
+}
+
+void Win32SettingsRead(HKEY key, uint8_t* data, uint32_t size) {
+  Win32PatchReadSettings(data, size);
+  char fit[16] = {};
+  DWORD fitSize = sizeof fit - 1;
+  const LSTATUS fitRead = RegQueryValueExA(key, "fit", nullptr, nullptr, reinterpret_cast<BYTE*>(fit), &fitSize);
+  // A value too long for the buffer is no "fill" either.
+  if (fitRead == ERROR_MORE_DATA) fit[0] = '\0';
+  if (fitRead == ERROR_SUCCESS || fitRead == ERROR_MORE_DATA) Win32ApplyStoredFit(fit);
+  Win32SetStoredMaxFps(StoredNumber(key, "maxfps"));
 }
 
 void Win32ApplyStoredFit(const char* value) {
