@@ -10,7 +10,9 @@
 #include "core/settings.h"
 #include "data/object_list.h"
 #include "record.h"
+#include "draw/texture_manager.h"
 #include "render/device.h"
+#include "render/drawing_space.h"
 #include "render/render_states.h"
 #include "scene/levels.h"
 #include "scene/scene_schedule.h"
@@ -76,6 +78,9 @@ constexpr LoadingStep kLoadingSteps[] = {{"font", LoadFontStep},
 // A quit that comes while loading skips the steps left; the run then ends without a frame.
 bool InitScene() {
   SeedRandom(timeGetTime());
+  fitMode = FitModeNamed(fitName, SceneOffersWideView());
+  UpdateDrawingSpace();
+  largePictures = LargePicturesFor(drawingSpace);
   for (const LoadingStep& step : kLoadingSteps) {
     if (QuitPending()) break;
     step.run();

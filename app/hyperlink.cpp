@@ -3,8 +3,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "core/settings.h"
 
 HDC linkBitmapDC;
 HyperlinkControl* linkControls[kMaxLinkControls];
@@ -68,6 +71,19 @@ void DestroyLinkControl(HyperlinkControl* control) {
   std::free(control);
 }
 
+// A click that opens nothing would otherwise look like a click that was not seen.
+void OpenAddress(HyperlinkControl* control) {
+  INT_PTR result = reinterpret_cast<INT_PTR>(
+      ShellExecuteA(nullptr, "open", control->address, nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return;
+  const char* reason = result == ERROR_FILE_NOT_FOUND ? ": there is no such file"
+                       : result == SE_ERR_NOASSOC     ? ": no program here opens it"
+                                                      : "";
+  char text[kLinkAddressSize + 64];
+  std::snprintf(text, sizeof text, "Can't open %s%s.", control->address, reason);
+  MessageBoxA(GetParent(control->window), text, kProductTitle, MB_OK | MB_ICONERROR);
+}
+
 void RedrawInColor(HyperlinkControl* control, COLORREF color) {
   SetTextColor(control->dc, color);
   DrawHyperlink(control);
@@ -128,7 +144,7 @@ LRESULT CALLBACK HyperlinkWindowProc(HWND window, UINT message, WPARAM wParam, L
       RedrawInColor(control, kLinkColor);
       break;
     case WM_LBUTTONDOWN:
-      ShellExecuteA(nullptr, "open", control->address, nullptr, nullptr, SW_SHOWNORMAL);
+      OpenAddress(control);
       break;
     case HLM_SETADDRESS:
       CopyBounded(control->address, kLinkAddressSize, reinterpret_cast<const char*>(wParam));

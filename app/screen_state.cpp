@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/frame_clock.h"
 #include "draw/quads.h"
+#include "render/drawing_space.h"
 #include "render/render_states.h"
 #include "scene/scene_schedule.h"
 #include "sound/sound_system.h"
@@ -21,7 +22,7 @@ void SceneState::Frame() {
   baseView.PreTranslate(0.0f, 0.0f, 50.0f);
   SetWorldTransform(nullptr);
   SetViewTransform(&baseView);
-  SetOrthoProjection(800.0f, 600.0f, 1.0f, 100.0f);
+  SetOrthoProjection(drawingSpace.width, drawingSpace.height, 1.0f, 100.0f);
   SetDeviceRenderState(D3DRS_ZWRITEENABLE, FALSE);
   EnableState(4);
   SetBlendMode(0);

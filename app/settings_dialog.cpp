@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/hyperlink.h"
 #include "core/app_state.h"
@@ -26,10 +27,24 @@ void AddComboItems(int id, const char* const* items, int count, int selection) {
   SendDlgItemMessageA(settingsDialog, id, CB_SETCURSEL, static_cast<WPARAM>(selection), 0);
 }
 
+// link1 names an address, a full path, or a file of the installation folder (the saver's own
+// documentation page, wherever the saver was installed).
+void LinkAddress(char* address, int size) {
+  bool relativeFile = std::strchr(link1, ':') == nullptr && link1[0] != '\\' && link1[0] != '/';
+  if (relativeFile && link1[0] != 0) {
+    std::snprintf(address, size, "%s\\%s", installDir, link1);
+  } else {
+    std::snprintf(address, size, "%s", link1);
+  }
+}
+
 void SetUpLink() {
   HWND link = GetDlgItem(settingsDialog, IDC_LINK);
   SetWindowTextA(link, link1);
-  SendMessageA(link, HLM_SETADDRESS, reinterpret_cast<WPARAM>(link1), 0);
+  // Room for the folder and the name whole; the control keeps what fits its field.
+  char address[2 * kNameSize + 1];
+  LinkAddress(address, sizeof address);
+  SendMessageA(link, HLM_SETADDRESS, reinterpret_cast<WPARAM>(address), 0);
   SetCurrentDirectoryA(installDir);
   HANDLE picture = LoadImageA(nullptr, "ad1.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
   SendMessageA(link, HLM_SETPICTURE, reinterpret_cast<WPARAM>(picture), 0);

@@ -2,13 +2,18 @@
 // frame does (without presenting), and prints milliseconds per frame (median, 95th percentile)
 // for each scene and for a scene change (all six seconds, and the second half, which draws both
 // scenes): the drawing thread's CPU time, which other work on a shared machine barely moves, and
-// the wall time beside it. Each back-buffer size draws the same 800 x 600 drawing space, mapped
-// through the viewport onto the larger buffer.
+// the wall time beside it. Each back-buffer size is drawn as a screen of that size shows the saver,
+// in a process of its own: with the stored fit (the wide view, bars or crop) and the pictures the
+// saver chooses for that size, which it names ("large pictures: 34 of 34").
 // Usage: vesperglen_scene_bench [data folder, default <program folder>/share/vesperglen/Data]
 //                               [frames per scene, default 150]
-//                               [--sizes WxH,WxH,...  default 800x600,1440x1080,2880x2160]
+//                               [--sizes WxH,WxH,...  default 800x600,1920x1080,3840x2160]
+//                               [--fit fit|fill|wide: as the registry value "fit"; default the
+//                                saver's: the wide view where the content has wide backgrounds]
 //                               [--kernels portable|sse2|avx2|avx512, default the fastest that runs]
 //                               [--draw-everything: shade pixels a later opaque draw covers too]
+//                               [--threads N: the software device draws every frame by N bands,
+//                                one thread each; default one for small frames, else every core]
 //                               [--frame-gap MS: sleep before each frame, as a saver paced to
 //                                the display does (14 at 60 Hz); the caches are then colder]
 //                               [--device gl: draw with the OpenGL device, then the same with the
@@ -18,6 +23,7 @@
 #include <windows.h>
 #include <d3d8.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,13 +42,16 @@
 #include "core/frame_clock.h"
 #include "core/random.h"
 #include "core/settings.h"
+#include "draw/texture_manager.h"
 #include "math/scalar.h"
 #include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/device_choice.h"
 #include "platform/d3d8/gl/gl_device.h"
 #include "platform/d3d8/soft/pixel_spans.h"
 #include "platform/d3d8/soft/software_device.h"
+#include "platform/winsys/winsys.h"
 #include "render/device.h"
+#include "render/drawing_space.h"
 #include "render/render_states.h"
 #include "scene/levels.h"
 #include "scene/scene_schedule.h"
@@ -98,9 +107,9 @@ FrameTime MeasureFrame() {
   if (frameGapUs > 0) usleep(useconds_t(frameGapUs));
   auto start = std::chrono::steady_clock::now();
   double cpuStart = ThreadCpuMs();
-  device->BeginScene();
+  BeginDeviceScene();
   sceneState.Frame();
-  device->EndScene();
+  EndDeviceScene();
   // The OpenGL device's work is done when its driver has drawn the frame; a saver presents here.
   if (onGl) GlDeviceFinish(device);
   double cpu = ThreadCpuMs() - cpuStart;
@@ -185,8 +194,12 @@ const char* KernelName(SpanKernelSet set) {
   return kNames[int(set)];
 }
 
+Size currentSize = {800, 600};
+bool sizesGiven = false;
+
 // The saver asks for 800 x 600 and the device maps it onto the screen's own size, as here.
 bool UseBackBuffer(const Size& size) {
+  currentSize = size;
   AdapterForceBackBufferSize(size.width, size.height);
   presentParameters.BackBufferWidth = 800;
   presentParameters.BackBufferHeight = 600;
@@ -198,8 +211,54 @@ bool UseBackBuffer(const Size& size) {
 
 bool drawEverything = false;
 std::string startFolder;
+const char* fitValue = "";
+
+// The fit, the drawing space and the pictures the saver takes on a screen of this size.
+void ChoosePicturesAsTheSaver() {
+  bool wideContent = SceneOffersWideView();
+  fitMode = FitModeNamed(fitValue, wideContent);
+  Win32SetFillScreen(fitMode == FitMode::kFill);
+  Win32SetWideView(FitModeNamed(fitValue, true) == FitMode::kWide);
+  UseBackBuffer(currentSize);
+  UpdateDrawingSpace();
+  largePictures = LargePicturesFor(drawingSpace);
+}
+
+void SayPictures() {
+  int large = textureManager.LargeCount(), all = textureManager.count;
+  std::printf("%s, drawing space %.0f x %.0f units, %.2f pixels a unit; large pictures: %d of %d\n",
+              fitMode == FitMode::kWide ? "wide view" : fitMode == FitMode::kFill ? "fill" : "fit", drawingSpace.width,
+              drawingSpace.height, drawingSpace.pixelsPerUnit, large, all);
+}
+
+// Several sizes: each in a process of its own, since the pictures loaded depend on the size.
+int RunEachSizeApart(const std::vector<Size>& sizes, int argc, char** argv) {
+  for (const Size& size : sizes) {
+    std::fflush(stdout);
+    std::string one = std::to_string(size.width) + "x" + std::to_string(size.height);
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; i++) {
+      bool sizeValue = i > 0 && std::strcmp(argv[i - 1], "--sizes") == 0;
+      arguments.push_back(sizeValue ? const_cast<char*>(one.c_str()) : argv[i]);
+    }
+    if (!sizesGiven) {
+      arguments.push_back(const_cast<char*>("--sizes"));
+      arguments.push_back(const_cast<char*>(one.c_str()));
+    }
+    arguments.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+      execv("/proc/self/exe", arguments.data());
+      _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  }
+  return 0;
+}
 
 void RunSize(const Size& size, int frames) {
+  SayPictures();
   if (onGl) {
     std::printf("OpenGL device, %d x %d, %d frames of 20 ms per scene\n", size.width, size.height, frames);
   } else {
@@ -216,6 +275,10 @@ void RunSize(const Size& size, int frames) {
     sceneChangeInterval = 1e9f;
     // The first frames of a scene upload its pictures; the figures are of the frames after.
     for (int i = 0; i < 2; i++) MeasureFrame();
+    if (scene == 0 && !onGl) {
+      std::printf("drawn by %d thread%s (the cpu figures are the calling thread's; wall is the frame's time)\n",
+                  SoftwareDeviceDrawThreads(device), SoftwareDeviceDrawThreads(device) == 1 ? "" : "s");
+    }
     const RunStart start = StartRun();
     std::vector<FrameTime> times;
     for (int i = 0; i < frames; i++) times.push_back(MeasureFrame());
@@ -240,26 +303,30 @@ void RunSize(const Size& size, int frames) {
 
 int main(int argc, char** argv) {
   std::vector<const char*> positional;
-  std::vector<Size> sizes = {{800, 600}, {1440, 1080}, {2880, 2160}};
+  std::vector<Size> sizes = {{800, 600}, {1920, 1080}, {3840, 2160}};
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("usage: %s [data folder] [frames per scene] [--sizes WxH,...]\n"
                   "       [--kernels portable|sse2|avx2|avx512] [--draw-everything] [--frame-gap MS]\n"
-                  "       [--device gl|software]\n"
+                  "       [--device gl|software] [--threads N] [--fit fit|fill|wide]\n"
                   "prints CPU and wall ms per frame (median, p95) of every scene, all scenes and a scene\n"
                   "change (whole, and its second half), for each back-buffer size; --frame-gap sleeps before\n"
                   "each frame as a saver paced to the display does (14 at 60 Hz); --device gl draws with the\n"
                   "OpenGL device (headless, through EGL), then the same with the software device beside it,\n"
                   "and adds the saver thread's and the other threads' CPU from /proc, the OpenGL calls and\n"
-                  "the bytes uploaded per frame\n",
+                  "the bytes uploaded per frame; --threads N draws every software frame by N bands of rows,\n"
+                  "one thread each (default: one thread below a million pixels, else every core)\n",
                   argv[0]);
       return 0;
     }
     if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
+      sizesGiven = true;
       if (!ParseSizes(argv[++i], &sizes)) {
         std::fprintf(stderr, "sizes are WxH,WxH,...\n");
         return 1;
       }
+    } else if (std::strcmp(argv[i], "--fit") == 0 && i + 1 < argc) {
+      fitValue = argv[++i];
     } else if (std::strcmp(argv[i], "--frame-gap") == 0 && i + 1 < argc) {
       frameGapUs = std::max(0, int(std::atof(argv[++i]) * 1000.0));
     } else if (std::strcmp(argv[i], "--device") == 0 && i + 1 < argc) {
@@ -269,6 +336,8 @@ int main(int argc, char** argv) {
         return 1;
       }
       onGl = std::strcmp(name, "gl") == 0;
+    } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+      SoftwareDeviceSetDrawThreads(std::max(1, std::atoi(argv[++i])));
     } else if (std::strcmp(argv[i], "--draw-everything") == 0) {
       drawEverything = true;
       SoftwareDeviceSkipUnchangedPixels(false);
@@ -281,6 +350,7 @@ int main(int argc, char** argv) {
       positional.push_back(argv[i]);
     }
   }
+  if (sizes.size() > 1) return RunEachSizeApart(sizes, argc, argv);
   std::string folder = positional.size() > 0 ? positional[0] : DefaultDataFolder(argv[0]);
   int frames = positional.size() > 1 ? std::max(10, std::atoi(positional[1])) : 150;
   startFolder = std::filesystem::current_path().string();
@@ -310,7 +380,10 @@ int main(int argc, char** argv) {
       continue;
     }
     // Managed textures outlive a reset, so the content loads once.
-    if (!loaded) LoadSceneData();
+    if (!loaded) {
+      ChoosePicturesAsTheSaver();
+      LoadSceneData();
+    }
     loaded = true;
     RunSize(size, frames);
   }

@@ -92,8 +92,8 @@ ExternalProject_Add(host_tools
   BUILD_ALWAYS ON)
 
 # The installation folder of the package, and the program icon, from one run of the generator.
-# Its registry.reg names a folder of this machine; the package has an install script instead,
-# writing the registry view the saver reads (a 32-bit program on 64-bit Windows sees WOW6432Node).
+# Its registry.reg names a folder of this machine; the installer writes the values instead, into
+# the registry view the saver reads (a 32-bit program on 64-bit Windows sees WOW6432Node).
 if(VG_WINDOWS_ARCH STREQUAL "win64")
   set(VG_REGISTRY_VIEW 64)
 else()
@@ -101,13 +101,15 @@ else()
 endif()
 set(VG_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package/Vesperglen)
 set(VG_ICON_DIR ${CMAKE_BINARY_DIR}/icon)
+set(VG_INSTALLER_DIR ${CMAKE_BINARY_DIR}/installer)
 add_custom_command(
   OUTPUT ${VG_PACKAGE_DIR}/content.stamp ${VG_ICON_DIR}/vesperglen.ico
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VG_PACKAGE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${VG_ICON_DIR}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VG_ICON_DIR} ${VG_INSTALLER_DIR}
   COMMAND ${VG_CONTENT_TOOL} ${VG_PACKAGE_DIR} --icon ${VG_ICON_DIR}/vesperglen.ico
   COMMAND ${CMAKE_COMMAND} -E rm -f ${VG_PACKAGE_DIR}/registry.reg
   COMMAND ${CMAKE_COMMAND} -DTOOL=${VG_CONTENT_TOOL} -DOUTPUT=${VG_PACKAGE_DIR}/install.bat
+    -DNSIS_VALUES=${VG_INSTALLER_DIR}/registry_values.nsh
     -DVIEW=${VG_REGISTRY_VIEW} -P ${VG_WINDOWS_DIR}/write_install_script.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${VG_PACKAGE_DIR}/content.stamp
   DEPENDS host_tools ${VG_CONTENT_TOOL} ${VG_WINDOWS_DIR}/write_install_script.cmake
@@ -136,19 +138,39 @@ if(TARGET d3d8_import)
   add_dependencies(vesperglen d3d8_import)
 endif()
 
-# The release package: the installation folder with the saver, zipped.
-set(VG_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/Vesperglen-${VG_WINDOWS_ARCH}.zip)
+# The installation folder with the saver in it, as the Wine checks and the installer take it.
+set(VG_PACKAGE_SAVER ${VG_PACKAGE_DIR}/Vesperglen.scr)
 add_custom_command(
-  OUTPUT ${VG_PACKAGE_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vesperglen> ${VG_PACKAGE_DIR}/Vesperglen.scr
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${VG_PACKAGE_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package
-    ${CMAKE_COMMAND} -E tar cf ${VG_PACKAGE_ZIP} --format=zip
-      Vesperglen/Vesperglen.scr Vesperglen/install.bat Vesperglen/links.txt Vesperglen/ad1.bmp
-      Vesperglen/Data
-  DEPENDS vesperglen ${VG_PACKAGE_DIR}/content.stamp
-  COMMENT "Packing ${VG_PACKAGE_ZIP}")
-add_custom_target(package_zip ALL DEPENDS ${VG_PACKAGE_ZIP})
+  OUTPUT ${VG_PACKAGE_SAVER}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vesperglen> ${VG_PACKAGE_SAVER}
+  DEPENDS vesperglen ${VG_PACKAGE_DIR}/content.stamp)
+add_custom_target(package_folder ALL DEPENDS ${VG_PACKAGE_SAVER})
+
+# The setup program (scripts/package_windows.sh): NSIS's makensis over the installation folder,
+# which also gets the documentation page the settings dialog's link opens, when the page can be made.
+file(STRINGS ${CMAKE_SOURCE_DIR}/resources/resource.h VG_VERSION REGEX "define VESPERGLEN_VERSION_TEXT")
+string(REGEX REPLACE ".*\"([0-9.]+)\".*" "\\1" VG_VERSION "${VG_VERSION}")
+string(REGEX REPLACE "\\.[0-9]+$" "" VG_PACKAGE_VERSION "${VG_VERSION}")
+set(VG_INSTALLER ${CMAKE_BINARY_DIR}/Vesperglen-${VG_PACKAGE_VERSION}-setup.exe)
+set(VG_PAGE_COMMAND "")
+find_program(VG_MARKDOWN cmark-gfm)
+if(VG_MARKDOWN AND EXISTS ${CMAKE_SOURCE_DIR}/cmake/readme_html.cmake)
+  set(VG_PAGE_COMMAND COMMAND ${CMAKE_COMMAND} -DMARKDOWN=${VG_MARKDOWN} -DREADME=${CMAKE_SOURCE_DIR}/README.md
+    -DOUTPUT=${VG_PACKAGE_DIR}/vesperglen.html -P ${CMAKE_SOURCE_DIR}/cmake/readme_html.cmake)
+endif()
+find_program(VG_MAKENSIS makensis)
+add_custom_command(
+  OUTPUT ${VG_INSTALLER}
+  ${VG_PAGE_COMMAND}
+  COMMAND ${CMAKE_COMMAND} -DPACKAGE=${VG_PACKAGE_DIR} -DOUTPUT_DIR=${VG_INSTALLER_DIR}
+    -P ${VG_WINDOWS_DIR}/write_installer_files.cmake
+  COMMAND ${VG_MAKENSIS} -V2 -DARCH=${VG_WINDOWS_ARCH} -DVERSION=${VG_VERSION} -DPACKAGE=${VG_PACKAGE_DIR}
+    -DGENERATED=${VG_INSTALLER_DIR} -DICON=${VG_ICON_DIR}/vesperglen.ico -DOUTFILE=${VG_INSTALLER}
+    ${VG_WINDOWS_DIR}/installer.nsi
+  DEPENDS ${VG_PACKAGE_SAVER} ${VG_WINDOWS_DIR}/installer.nsi
+    ${VG_WINDOWS_DIR}/write_installer_files.cmake ${CMAKE_SOURCE_DIR}/README.md
+  COMMENT "Making ${VG_INSTALLER}")
+add_custom_target(installer DEPENDS ${VG_INSTALLER})
 
 # For the Wine checks: a host window that runs the saver's preview in it, as the Display
 # Properties page does.

@@ -10,6 +10,7 @@
 #include <new>
 
 FileCache fileCache;
+char contentSearchNote[kContentSearchNoteSize];
 
 namespace {
 
@@ -89,8 +90,14 @@ void StopOnUnloadableFile(const char* name) {
   size_t size = std::strlen(name) + sizeof kFormat;
   char* message = static_cast<char*>(std::malloc(size));
   if (message != nullptr) std::snprintf(message, size, kFormat, name);
-  MessageBoxA(nullptr, message != nullptr ? message : "Can't load file.", "Loading Error",
-              MB_ICONERROR);
+  StopLoading(message != nullptr ? message : "Can't load file.", "Loading Error", MB_ICONERROR);
+}
+
+void StopLoading(const char* text, const char* caption, unsigned type) {
+  size_t size = std::strlen(text) + std::strlen(contentSearchNote) + 1;
+  char* message = static_cast<char*>(std::malloc(size));
+  if (message != nullptr) std::snprintf(message, size, "%s%s", text, contentSearchNote);
+  MessageBoxA(nullptr, message != nullptr ? message : text, caption, type);
   ExitProcess(1);
 }
 

@@ -48,6 +48,14 @@ bool RegisterCachedFile(const char* name, int size, unsigned char* data, bool ow
 unsigned char* LoadDataFile(const char* name, int* size, bool fatal);
 // The fatal path of LoadDataFile, also for content that loaded but is broken.
 [[noreturn]] void StopOnUnloadableFile(const char* name);
+
+// Empty, or where the content was looked for when no folder held it: every message that stops
+// the program for a file it could not load ends with it, so the user learns which folders those were.
+constexpr int kContentSearchNoteSize = 1024;
+extern char contentSearchNote[kContentSearchNoteSize];
+// Shows text and the note in a box with no owner (type as MessageBoxA takes it), then ends the
+// process with exit code 1.
+[[noreturn]] void StopLoading(const char* text, const char* caption, unsigned type);
 // Both return false, changing nothing, when no entry matches; removal keeps the order of the
 // rest.
 bool ReleaseFile(const void* data);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/content_folder.h"
 #include "core/file_cache.h"
 #include "core/key_value.h"
 
@@ -12,6 +13,7 @@ const char kSettingsKeyPrefix[] = "software\\quarvix\\screensavers\\";
 Settings settings;
 ExtendedSettings extendedSettings;
 char musicName[kNameSize];
+char fitName[kNameSize];
 char displayName[kNameSize];
 char installDir[kNameSize];
 char link1[kNameSize];
@@ -59,6 +61,7 @@ void ReadStringSettings() {
   ReadStringSetting(key, "musicname", musicName);
   ReadStringSetting(key, "name", displayName);
   ReadStringSetting(key, "dir", installDir);
+  ReadStringSetting(key, "fit", fitName);
   if (key != nullptr) RegCloseKey(key);
 }
 
@@ -117,6 +120,7 @@ void LoadSettings() {
   if (size == 0) DefaultExtendedSettings();
   extendedSettings.musicStartPosition = kMusicStartPosition;
   ReadStringSettings();
+  ChooseInstallDir();
   SetCurrentDirectoryA(installDir);
   ReadLinks();
 }

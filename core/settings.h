@@ -41,6 +41,8 @@ extern char musicName[kNameSize];
 extern char displayName[kNameSize];
 extern char installDir[kNameSize];
 extern char link1[kNameSize];
+// The stored "fit": "fit", "fill", "wide", or empty.
+extern char fitName[kNameSize];
 
 // settingsKeyPath = kSettingsKeyPrefix + kProductTitle.
 void BuildSettingsKeyPath();

@@ -9,6 +9,14 @@
 #include <cstring>
 
 TextureManager textureManager;
+bool largePictures = false;
+
+bool LargePictureName(const char* name, char* large, int size) {
+  const char* dot = std::strrchr(name, '.');
+  int stem = dot != nullptr ? int(dot - name) : int(std::strlen(name));
+  int written = std::snprintf(large, size_t(size), "%.*s@2x%s", stem, name, dot != nullptr ? dot : "");
+  return written > 0 && written < size;
+}
 
 namespace {
 
@@ -27,8 +35,9 @@ void ShowTextureMessage(const char* format, const char* name, const char* captio
 }
 
 [[noreturn]] void FailToLoad(const char* name) {
-  ShowTextureMessage("Couldn't load texture: %s", name, "Loading error");
-  ExitProcess(1);
+  char text[512];
+  std::snprintf(text, sizeof text, "Couldn't load texture: %s", name);
+  StopLoading(text, "Loading error", MB_OK);
 }
 
 // Length of the JPEG part: up to and including the first 0xFF 0xD9; 0 when there is none.
@@ -136,31 +145,58 @@ TextureRecord* TextureManager::AddTextureRecord(const char* name) {
   if (count >= kMaxTextureRecords || std::strlen(name) >= sizeof(TextureRecord::name)) return nullptr;
   TextureRecord* record = new TextureRecord();
   std::strcpy(record->name, name);
+  record->scale = 1;
   records[count++] = record;
   return record;
 }
 
 TextureRecord* TextureManager::GetTexture(const char* name) {
   if (TextureRecord* known = FindTexture(name)) return known;
+  if (std::strlen(name) >= sizeof(TextureRecord::name)) FailToLoad(name);
+  char large[kTextureNameSize];
+  if (largePictures && LargePictureName(name, large, sizeof large)) {
+    if (TextureRecord* record = LoadPictureFile(name, large)) {
+      record->scale = 2;
+      return record;
+    }
+  }
+  TextureRecord* record = LoadPictureFile(name, name);
+  if (!record) FailToLoad(name);
+  return record;
+}
+
+TextureRecord* TextureManager::LoadPictureFile(const char* requested, const char* fileName) {
   char pairName[kMaxPairNameLength + 1];
-  if (NamesTga(name) && std::strlen(name) < sizeof(TextureRecord::name) && MakePairName(name, pairName)) {
+  if (NamesTga(fileName) && MakePairName(fileName, pairName)) {
     if (TextureRecord* paired = LoadAlphaPairTexture(pairName)) {
-      std::strcpy(paired->name, name);
+      std::strcpy(paired->name, requested);
       return paired;
     }
   }
   int size = 0;
-  unsigned char* file = LoadDataFile(name, &size, false);
-  if (!file) FailToLoad(name);
-  // The buffer stays with the file cache: plain pictures remain resident there.
+  unsigned char* file = LoadDataFile(fileName, &size, false);
+  if (!file) return nullptr;
+  // The buffer stays with the file cache: plain pictures remain resident there. A large picture
+  // is never drawn below 1.25 pixels a unit, so at most 1.6 of its texels fall on a pixel, which
+  // linear filtering takes smoothly: its second level would cost a quarter more and be unused.
+  UINT levels = std::strcmp(requested, fileName) == 0 ? 2 : 1;
   IDirect3DTexture8* texture = nullptr;
-  HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, file, static_cast<UINT>(size), 0, 0, 2, 0,
+  HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, file, static_cast<UINT>(size), 0, 0, levels, 0,
       D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
-  if (FAILED(hr)) FailToLoad(name);
-  if (!FitsBudget(texture)) FailToLoad(name);
-  TextureRecord* record = Keep(name, texture);
-  if (!record) FailToLoad(name);
-  return record;
+  // A large picture's file goes back to the cache: at 3840 x 2160 every megabyte counts.
+  if (levels == 1) ReleaseFile(file);
+  if (FAILED(hr)) return nullptr;
+  if (!FitsBudget(texture)) {
+    texture->Release();
+    return nullptr;
+  }
+  return Keep(requested, texture);
+}
+
+int TextureManager::LargeCount() const {
+  int large = 0;
+  for (int i = 0; i < count; ++i) large += records[i]->scale == 2;
+  return large;
 }
 
 TextureRecord* TextureManager::LoadAlphaPairTexture(const char* fileName) {
@@ -239,7 +275,7 @@ TextureRecord* TextureManager::CreateBlankTexture(const char* name, int width, i
 }
 
 int TextureManager::TextureSizeFor(int n) {
-  for (int size = 2; size <= 1024; size *= 2) {
+  for (int size = 2; size <= 4096; size *= 2) {
     if (size > n) return size;
   }
   return 0;

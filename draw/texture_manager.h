@@ -22,7 +22,18 @@ struct TextureRecord {
   int32_t width;                // of the top level
   int32_t height;
   IDirect3DTexture8* texture;   // one reference, given up with the record
+  int32_t scale;                // texels per frame unit: 2 for an "@2x" picture, else 1
 };
+
+// Texels per frame unit of a record's picture; 1 for none.
+inline int PictureScale(const TextureRecord* record) { return record != nullptr && record->scale == 2 ? 2 : 1; }
+
+// "@2x" pictures (twice the width and height, detail drawn at that size) are taken in place of
+// the named ones while this is set; a name without one falls back to its own picture.
+extern bool largePictures;
+// A large picture's name: "@2x" before the extension ("sky0.jpg" -> "sky0@2x.jpg"); false when
+// it does not fit `size` characters.
+bool LargePictureName(const char* name, char* large, int size);
 
 class TextureManager {
  public:
@@ -36,9 +47,13 @@ class TextureManager {
   TextureRecord* FindTexture(const char* name);
   TextureRecord* CreateBlankTexture(const char* name, int width, int height, D3DFORMAT format);
   TextureRecord* LoadAlphaPairTexture(const char* fileName);
+  // As GetTexture for one file, but null where it cannot be loaded.
+  TextureRecord* LoadPictureFile(const char* requested, const char* fileName);
+  // How many records of the table are "@2x" pictures.
+  int LargeCount() const;
   // Null when the table is full or the name does not fit a record.
   TextureRecord* AddTextureRecord(const char* name);
-  // The smallest power of two from 2 to 1024 strictly above n, else 0.
+  // The smallest power of two from 2 to 4096 strictly above n, else 0.
   static int TextureSizeFor(int n);
 
   TextureRecord* records[kTextureSlots] = {};

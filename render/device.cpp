@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 #include "record.h"
+#include "render/drawing_space.h"
 #include "render/render_states.h"
 
 IDirect3D8* direct3D = nullptr;
@@ -13,7 +14,6 @@ int displayModeCount = 0;
 DisplayMode currentMode;
 D3DPRESENT_PARAMETERS presentParameters;
 bool pictureBoxed = false;
-D3DVIEWPORT8 pictureViewport;
 
 namespace {
 
@@ -64,21 +64,11 @@ DisplayMode DesktopDisplayMode() {
                      ChooseDepthFormat(desktop.Format)};
 }
 
-// The largest centred 4:3 area of the mode, where the 800 x 600 space is drawn.
-D3DVIEWPORT8 FourThreeArea(uint32_t width, uint32_t height) {
-  uint32_t areaWidth = width, areaHeight = height;
-  if (uint64_t(width) * 3 > uint64_t(height) * 4) {
-    areaWidth = uint32_t(uint64_t(height) * 4 / 3);
-  } else {
-    areaHeight = uint32_t(uint64_t(width) * 3 / 4);
-  }
-  return D3DVIEWPORT8{(width - areaWidth) / 2, (height - areaHeight) / 2, areaWidth, areaHeight, 0.0f, 1.0f};
-}
-
-// Without a depth format the device gets no depth buffer rather than an invalid one; the saver
-// draws with depth testing off anyway.
+// The format is chosen for each mode, but the device gets no depth buffer: every frame turns
+// depth testing and writing off, and on a 3840 x 2160 screen the buffer would hold 33 MB that
+// nothing reads.
 void FillDepth(D3DPRESENT_PARAMETERS& p) {
-  p.EnableAutoDepthStencil = currentMode.depthFormat != D3DFMT_UNKNOWN;
+  p.EnableAutoDepthStencil = FALSE;
   p.AutoDepthStencilFormat = currentMode.depthFormat;
 }
 
@@ -101,7 +91,6 @@ void SelectDisplayMode() {
   pictureBoxed = displayModeCount == 0;
   if (pictureBoxed) {
     currentMode = DesktopDisplayMode();
-    pictureViewport = FourThreeArea(currentMode.width, currentMode.height);
     return;
   }
   uint32_t bits = prefer32Bit ? 32 : 16;
@@ -116,13 +105,15 @@ void SelectDisplayMode() {
 }
 
 void PreparePictureArea() {
-  if (!pictureBoxed) return;
-  // Clears reach only the viewport, and a discarded back buffer holds anything: the bars are
-  // cleared whole every frame before the picture's area is set.
-  D3DVIEWPORT8 whole = {0, 0, currentMode.width, currentMode.height, 0.0f, 1.0f};
-  device->SetViewport(&whole);
-  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 0.0f, 0);
-  device->SetViewport(&pictureViewport);
+  if (drawingSpace.boxed) {
+    // Clears reach only the viewport, and a discarded back buffer holds anything: the bars are
+    // cleared whole every frame before the picture's area is set.
+    D3DVIEWPORT8 whole = {0, 0, presentParameters.BackBufferWidth, presentParameters.BackBufferHeight, 0.0f, 1.0f};
+    device->SetViewport(&whole);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 0.0f, 0);
+  }
+  // Set every frame: the space may have been boxed before (a window that changed its shape).
+  device->SetViewport(&drawingSpace.viewport);
 }
 
 bool InitDevice(HWND window) {

@@ -23,17 +23,16 @@ extern int displayModeCount;
 extern DisplayMode currentMode;
 extern D3DPRESENT_PARAMETERS presentParameters;
 // True when the adapter listed no accepted mode and the device runs on the desktop's own mode,
-// the 800 x 600 space drawn into `pictureViewport`, its centred 4:3 area, between black bars.
+// the drawing space in a part of it (drawing_space.h).
 extern bool pictureBoxed;
-extern D3DVIEWPORT8 pictureViewport;
 
 // Creates the Direct3D object and the device for `window` and applies the default states.
 // False when either cannot be made (the device failure shows a message box first).
 bool InitDevice(HWND window);
 void EnumerateDisplayModes();
 void SelectDisplayMode();
-// At the start of each frame: blackens the bars and confines drawing to the picture's area when
-// the picture is boxed; nothing otherwise.
+// At the start of each frame: blackens the bars and confines drawing to the drawing space's
+// viewport when it is boxed; nothing otherwise.
 void PreparePictureArea();
 // Presents the back buffer; resets the device when Direct3D says it can be reset.
 void PresentFrame();

@@ -1,5 +1,7 @@
 #include "render/render_states.h"
 
+#include "render/drawing_space.h"
+
 #include <d3d8.h>
 
 #include <cstring>
@@ -44,6 +46,7 @@ void ClearTarget(DWORD color) { device->Clear(0, nullptr, D3DCLEAR_TARGET, color
 
 void BeginDeviceScene() {
   device->BeginScene();
+  UpdateDrawingSpace();  // the window, and with it the back buffer, may have changed size
   PreparePictureArea();
 }
 

@@ -10,6 +10,7 @@
 #include "draw/quads.h"
 #include "draw/texture_manager.h"
 #include "math/scalar.h"
+#include "render/drawing_space.h"
 #include "scene/levels.h"
 #include "scene/scene_schedule.h"
 
@@ -30,6 +31,10 @@ constexpr int kBlendAlpha = 0;
 constexpr int kBlendAdditive = 1;
 
 constexpr float kPi = 3.14159265f;
+// Half the width of the frame as the scenes are composed.
+constexpr float kFrameHalfWidth = 400.0f;
+// A layer this close to the frame's edge reaches it.
+constexpr float kEdgeSlack = 2.0f;
 
 struct Sway {
   float amplitude1, rate1, amplitude2, rate2;
@@ -55,15 +60,42 @@ void DrawPlacementSprite(const Placement& placement, const FloatRect& texels, Co
              placement.rect.Height(), texels, color, 0.0f);
 }
 
+// The widened rectangle of a layer that reaches an edge of the 4:3 frame: on to the edge of a
+// wider drawing space, the texture going on at the same texels per unit.
+FloatRect WidenedLayer(const Placement& placement, float* ou, float* su) {
+  FloatRect r = placement.rect;
+  float half = drawingSpace.width * 0.5f;
+  if (!(half > kFrameHalfWidth) || placement.angle != 0.0f) return r;
+  bool leftToRight = r.x1 <= r.x2;
+  float& left = leftToRight ? r.x1 : r.x2;
+  float& right = leftToRight ? r.x2 : r.x1;
+  float width = right - left;
+  if (!(width > 0.0f)) return r;
+  float perUnit = *su / width;
+  float grownLeft = left <= kEdgeSlack - kFrameHalfWidth ? left + half : 0.0f;
+  float grownRight = right >= kFrameHalfWidth - kEdgeSlack ? half - right : 0.0f;
+  if (grownLeft < 0.0f) grownLeft = 0.0f;
+  if (grownRight < 0.0f) grownRight = 0.0f;
+  left -= grownLeft;
+  right += grownRight;
+  // The texture coordinate at the far end of the picture's first column stays where it was.
+  bool mirrored = placement.mirror != 0;
+  *ou -= (mirrored == leftToRight ? grownRight : grownLeft) * perUnit;
+  *su += (grownLeft + grownRight) * perUnit;
+  return r;
+}
+
 // Sky, water and waterfalls scroll their texture; every other drawn layer shows it once.
-void DrawLayer(const Placement& placement, float ou, float ov, float su, float sv) {
+void DrawLayer(const Placement& placement, float ou, float ov, float su, float sv, bool widens) {
+  FloatRect rect = widens ? WidenedLayer(placement, &ou, &su) : placement.rect;
   FloatRect texels = placement.mirror ? FloatRect(ou + su, ov, ou, ov + sv)
                                       : FloatRect(ou, ov, ou + su, ov + sv);
   Color color = kOpaqueWhite;
   // The incoming scene's layers fade in with it.
   if (T > 0.0f && T <= 3000.0f) color.a = uint8_t(255.0f * f * f * f);
   BindTexture(TextureOf(placement));
-  DrawPlacementSprite(placement, texels, color);
+  Vector2 center = rect.Center();
+  DrawSprite(center.x, center.y, center, placement.angle, rect.Width(), rect.Height(), texels, color, 0.0f);
 }
 
 // Texture offsets repeat every whole texture (addressing wraps), so dropping whole repeats keeps
@@ -82,15 +114,17 @@ void DrawFlowing(const Placement& placement, float speed) {
   const FloatRect& r = placement.rect;
   float ou = WrappedOffset(-placement.params.x * sceneClock * 0.00001f * speed);
   float ov = WrappedOffset(-placement.params.y * sceneClock * 0.00001f * speed);
-  DrawLayer(placement, ou, ov, (r.x2 - r.x1) / float(texture->width),
-            (r.y2 - r.y1) / float(texture->height));
+  // A large picture covers the same units with twice the texels.
+  float scale = float(PictureScale(texture));
+  DrawLayer(placement, ou, ov, (r.x2 - r.x1) * scale / float(texture->width),
+            (r.y2 - r.y1) * scale / float(texture->height), true);
 }
 
 void DrawSky(const Placement& placement) {
   const TextureRecord* texture = TextureOf(placement);
   const FloatRect& r = placement.rect;
   float su = ((r.x2 - r.x1) / (r.y2 - r.y1)) * (float(texture->height) / float(texture->width));
-  DrawLayer(placement, WrappedOffset(-sceneClock * 0.000003f), 0.0f, su, 1.0f);
+  DrawLayer(placement, WrappedOffset(-sceneClock * 0.000003f), 0.0f, su, 1.0f, true);
 }
 
 void UpdateSpray(Placement* placement) {
@@ -193,7 +227,7 @@ void UpdateAnimated(Placement* placement) {
     case PlacementKind::kLeaves: QueueLeaves(placement, kLeavesSway); break;
     case PlacementKind::kPlain:
       if (placement->behind == 0) return;
-      DrawLayer(*placement, 0.0f, 0.0f, 1.0f, 1.0f);
+      DrawLayer(*placement, 0.0f, 0.0f, 1.0f, 1.0f, false);
       break;
   }
   placement->animated = 1;
@@ -207,10 +241,23 @@ void AnimatedPass() {
 }
 
 void BackgroundPass(TextureRecord* background, BackgroundFilter filter) {
-  if (filter == BackgroundFilter::kPointThenLinear) DisableState(kLinearFilter);
+  // Texel for pixel, point sampling shows the picture as it is; at any other scale it would
+  // drop or double texels, so filtering stays linear there.
+  int scale = PictureScale(background);
+  if (filter == BackgroundFilter::kPointThenLinear && drawingSpace.pixelsPerUnit == float(scale)) {
+    DisableState(kLinearFilter);
+  }
   BindTexture(background);
-  // The 800 x 600 picture sits in the top-left corner of a 1024 x 1024 texture.
-  DrawScreenRect(0.0f, 0.0f, 800.0f, 600.0f, 0.0f, 0.0f, 0.78125f, 0.5859375f, kOpaqueWhite);
+  // The picture sits in the top-left corner of its texture: 800 x 600 of 1024 x 1024, a wide one
+  // centred on the frame, a large one at twice the size in a texture twice as large.
+  float width = BackgroundPictureWidth(background);
+  float tu = 0.78125f, tv = 0.5859375f;
+  if (background != nullptr) {
+    tu = width * float(scale) / float(background->width);
+    tv = 600.0f * float(scale) / float(background->height);
+  }
+  float left = kFrameHalfWidth - width * 0.5f;
+  DrawScreenRect(left, 0.0f, left + width, 600.0f, 0.0f, 0.0f, tu, tv, kOpaqueWhite);
   if (filter != BackgroundFilter::kUnchanged) EnableState(kLinearFilter);
 }
 

@@ -7,9 +7,11 @@
 #include "core/frame_clock.h"
 #include "core/settings.h"
 #include "draw/quads.h"
+#include "core/file_cache.h"
 #include "draw/texture_manager.h"
 #include "math/matrix.h"
 #include "math/scalar.h"
+#include "render/drawing_space.h"
 #include "render/render_states.h"
 #include "scene/levels.h"
 #include "scene/scene_draw.h"
@@ -35,8 +37,34 @@ constexpr int kAlphaBlend = 4;
 constexpr int kAlphaTest = 5;
 constexpr int kBlendAlpha = 0;
 
-void BackgroundName(char* name, int size, int scene) {
-  std::snprintf(name, size_t(size), "_a_back%i.jpg", scene);
+constexpr int kPictureHeight = 600;
+
+// The pictures a scene's background may come from, the best first: in the wide view the wide
+// one, then the one composed for 4:3; the large of each first when large pictures are in use.
+struct BackgroundChoice {
+  const char* format;
+  int width;
+  int scale;
+};
+
+constexpr BackgroundChoice kBackgroundChoices[] = {{"_a_back%i_wide@2x.jpg", kWidePictureWidth, 2},
+                                                   {"_a_back%i_wide.jpg", kWidePictureWidth, 1},
+                                                   {"_a_back%i@2x.jpg", kPictureWidth, 2},
+                                                   {"_a_back%i.jpg", kPictureWidth, 1}};
+
+bool Wanted(const BackgroundChoice& choice, bool wide) {
+  return (choice.scale == 1 || largePictures) && (choice.width == kPictureWidth || wide);
+}
+
+// Whether `record` is one of the pictures of `scene`.
+bool BackgroundOf(const TextureRecord* record, int scene) {
+  if (record == nullptr) return false;
+  for (const BackgroundChoice& choice : kBackgroundChoices) {
+    char name[48];
+    std::snprintf(name, sizeof name, choice.format, scene);
+    if (std::strcmp(record->name, name) == 0) return true;
+  }
+  return false;
 }
 
 // The outgoing scene grows to 2.5 times its size while drifting along a curve.
@@ -87,9 +115,33 @@ void StepLight() {
 }  // namespace
 
 TextureRecord* LoadSceneBackground(int scene) {
-  char name[32];
-  BackgroundName(name, sizeof name, scene);
-  return textureManager.LoadBackgroundTexture(name, 800, 600);
+  bool wide = drawingSpace.width > float(kPictureWidth);
+  for (const BackgroundChoice& choice : kBackgroundChoices) {
+    if (!Wanted(choice, wide)) continue;
+    char name[48];
+    std::snprintf(name, sizeof name, choice.format, scene);
+    TextureRecord* record =
+        textureManager.LoadBackgroundTexture(name, choice.width * choice.scale, kPictureHeight * choice.scale);
+    if (record == nullptr) continue;
+    record->scale = choice.scale;
+    return record;
+  }
+  return nullptr;
+}
+
+bool SceneOffersWideView() {
+  char name[48];
+  std::snprintf(name, sizeof name, kBackgroundChoices[1].format, 0);
+  int size = 0;
+  unsigned char* file = LoadDataFile(name, &size, false);
+  if (file == nullptr) return false;
+  ReleaseFile(file);
+  return true;
+}
+
+float BackgroundPictureWidth(const TextureRecord* background) {
+  return background != nullptr && std::strstr(background->name, "_wide") != nullptr ? float(kWidePictureWidth)
+                                                                                      : float(kPictureWidth);
 }
 
 void StartFirstScene() {
@@ -132,11 +184,9 @@ void UpdateScene() {
 void BeginSceneChange() {
   nextScene = (nextScene + 1) % SceneCount();
   T = kSceneChangeTime;
-  char name[32];
-  BackgroundName(name, sizeof name, nextScene);
-  if (pendingBackground != nullptr && std::strcmp(pendingBackground->name, name) == 0) return;
+  if (BackgroundOf(pendingBackground, nextScene)) return;
   if (pendingBackground != currentBackground) textureManager.ReleaseTexture(pendingBackground);
-  pendingBackground = textureManager.LoadBackgroundTexture(name, 800, 600);
+  pendingBackground = LoadSceneBackground(nextScene);
 }
 
 void DrawSceneChange() {

@@ -30,10 +30,20 @@ extern double sceneClock;
 // Milliseconds a scene stays on show; 0 until InitScene sets it.
 extern float sceneChangeInterval;
 
-// The background picture of a scene: "_a_back%i.jpg", 800 x 600.
+// The background picture of a scene: "_a_back%i.jpg", 800 x 600, or in its place the wide one
+// ("_a_back%i_wide.jpg", 1400 x 600) in the wide view, each as "@2x" where large pictures are in use.
 TextureRecord* LoadSceneBackground(int scene);
 // Shows the start scene: its background and placements, with no scene change in progress.
 void StartFirstScene();
+// Whether the scenes come with wide backgrounds ("_a_back%i_wide.jpg"), so that the wide view is
+// the default.
+bool SceneOffersWideView();
+// The width in frame units of the picture a background record holds: 800, or 1400 for a wide one.
+float BackgroundPictureWidth(const TextureRecord* background);
+
+// Frame units of a background picture: the 4:3 one, and the wide one (21:9).
+constexpr int kPictureWidth = 800;
+constexpr int kWidePictureWidth = 1400;
 
 // Once per frame: advances the timers, draws the scene or the change, steps the light.
 void UpdateScene();

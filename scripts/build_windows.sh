@@ -1,8 +1,8 @@
 #!/bin/sh
-# Builds the Windows saver with mingw-w64: Vesperglen.scr and the zipped package with its
-# installation folder and install script.
+# Builds the Windows saver with mingw-w64: Vesperglen.scr beside its installation folder
+# (package/Vesperglen), which scripts/package_windows.sh makes the setup program of.
 # Usage: scripts/build_windows.sh [win32|win64|all]   (default all)
-#   win32  the release build, a 32-bit GUI program: build/win32/Vesperglen-win32.zip
+#   win32  the release build, a 32-bit GUI program: build/win32
 #   win64  the 64-bit build that wine64 runs for scripts/wine_check.sh: build/win64
 #   VG_JOBS  parallel jobs (default 2)
 set -e

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the runs need, when any is missing.
-# Usage: scripts/install_deps.sh [run|test|wayland|ci]
+# Usage: scripts/install_deps.sh [run|test|wayland|package|ci]
 set -e
 mode=${1:-test}
 packages="build-essential cmake pkg-config libsdl2-dev libjpeg-dev libstb-dev libvorbis-dev libopenmpt-dev
@@ -12,15 +12,21 @@ packages="$packages libmpg123-dev libdbus-1-dev dbus-daemon"
 # to test without a display.
 packages="$packages libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri"
 packages="$packages libwayland-dev wayland-protocols"
+# The documentation page made from the README.
+packages="$packages cmark-gfm"
 # Headless compositors (with and without layer shell), screenshots, key presses and a window for
 # scripts/wayland_check.sh.
 wayland_check="sway weston grim wtype foot imagemagick"
+# The Debian package (scripts/package.sh) and its check under the XScreenSaver daemon
+# (scripts/package_check.sh).
+package="debhelper dpkg-dev fakeroot lintian ccache xscreensaver xscreensaver-data xvfb x11-utils imagemagick"
 case "$mode" in
   run) packages="$packages imagemagick" ;;
   test) ;;
   wayland) packages="$packages $wayland_check" ;;
+  package) packages="$packages $package" ;;
   ci) packages="$packages clang libclang-rt-14-dev patch mingw-w64 xvfb x11-utils xdotool imagemagick sox wine wine64
-    python3 file icoutils xserver-xephyr $wayland_check" ;;
+    python3 file icoutils xserver-xephyr nsis $wayland_check $package" ;;
 esac
 missing=""
 for p in $packages; do

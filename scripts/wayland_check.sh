@@ -19,7 +19,7 @@
 #                    headless output off): no frames drawn and the saver's CPU near zero; on again:
 #                    drawing resumes
 #   no_layer_shell   on weston (no layer shell): /s as a full-screen window; --background says it
-#                    has no background layer and ends cleanly on SIGTERM
+#                    has no background layer and ends at once with status 1
 #   sigterm          SIGTERM: exit 0, the time taken printed (goal 100 ms; over 1 s fails)
 #   compositor_gone  sway killed: exit 0, the settings saved
 # Pictures and logs go to build/wayland-check. Without sway, grim, wtype or foot (and no way to
@@ -121,7 +121,7 @@ drawing() {
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2> /dev/null || echo 0; }
 
 one_output() {
-  start_saver one_output /s
+  start_saver one_output /s --fit
   drawing
   shot one_output
   touch "$runtime/marker"
@@ -143,7 +143,7 @@ one_output() {
 }
 
 two_outputs() {
-  start_saver two_outputs /s
+  start_saver two_outputs /s --fit
   drawing
   as_user_wait swaymsg -q create_output
   as_user_wait swaymsg -q output HEADLESS-2 mode 2560x1440 scale 2 position 1920 0
@@ -197,7 +197,7 @@ many_outputs() {
 # output at its own pixel size: both show the picture between black bars, and a key ends the run.
 gl_outputs() {
   saver_env=(VESPERGLEN_DEVICE=gl)
-  start_saver gl_outputs /s -v
+  start_saver gl_outputs /s -v --fit
   saver_env=()
   drawing
   shot gl_outputs_alone HEADLESS-1
@@ -244,7 +244,7 @@ outputs_come_and_go() {
     sleep 0.05
   done
   wayland_display=$inner_display
-  start_saver outputs_come_and_go /s
+  start_saver outputs_come_and_go /s --fit
   drawing
   local before after gone
   before=$(grep -c '^output' "$count")
@@ -309,7 +309,7 @@ background() {
 }
 
 output_off() {
-  start_saver output_off /s
+  start_saver output_off /s --fit
   drawing
   screen_off
   sleep 1.5
@@ -338,7 +338,7 @@ output_off() {
 }
 
 # A compositor without layer shell (weston's headless backend): /s is a full-screen window on the
-# output, and --background, having no background layer, says so and still ends cleanly.
+# output, and --background, having no background layer, says so and ends at once with status 1.
 no_layer_shell() {
   if ! command -v weston > /dev/null; then
     echo "no_layer_shell: SKIPPED: weston is missing"
@@ -355,15 +355,14 @@ no_layer_shell() {
     sleep 0.05
   done
   wayland_display=vesperglen-weston
-  start_saver no_layer_shell /s
+  start_saver no_layer_shell /s --fit
   drawing
   local sized=no
   grep -q "^output 1280x720 pixels" "$count" && sized=yes
   stop_saver
   local toplevel=$code
   start_saver no_layer_shell_background --background
-  sleep 3
-  stop_saver
+  ends_within 10 || stop_saver
   local background=$code
   kill -TERM "$weston" 2> /dev/null
   wait "$weston" 2> /dev/null
@@ -373,8 +372,8 @@ no_layer_shell() {
     result fail no_layer_shell "no frames of the output's size: $(tr '\n' ';' < "$count" 2> /dev/null)"
   elif [ "$toplevel" != 0 ]; then
     result fail no_layer_shell "/s ended with $toplevel"
-  elif [ "$background" != 0 ]; then
-    result fail no_layer_shell "--background ended with $background"
+  elif [ "$background" != 1 ]; then
+    result fail no_layer_shell "--background without a background layer ended with '$background', not at once with 1"
   elif ! grep -q "no layer shell" "$check/no_layer_shell_background.log"; then
     result fail no_layer_shell "--background did not say that it has nothing to draw on"
   else
@@ -383,7 +382,7 @@ no_layer_shell() {
 }
 
 sigterm() {
-  start_saver sigterm /s
+  start_saver sigterm /s --fit
   drawing
   local start end
   start=$(date +%s%N)
@@ -406,7 +405,7 @@ sigterm() {
 }
 
 compositor_gone() {
-  start_saver compositor_gone /s
+  start_saver compositor_gone /s --fit
   drawing
   touch "$runtime/marker"
   sleep 1

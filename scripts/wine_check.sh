@@ -34,8 +34,7 @@ check=$root/build/win64/check
 frames=${VG_CHECK_FRAMES:-400}
 exit_runs=${VG_EXIT_RUNS:-3}
 key='HKLM\software\quarvix\screensavers\Vesperglen'
-# The run's settings: 30 s scenes, volume 80, clock shown, music and sounds on.
-settings_hex=0000000050000000000100000000000001010000
+. scripts/wine_frames.sh
 
 if [ "${VG_SKIP_BUILD:-0}" != 1 ]; then
   scripts/build_windows.sh all || exit 1
@@ -122,60 +121,13 @@ record_windows() {
 }
 
 record_linux() {
-  local host=$root/build/win64/host
-  "$host/tools/vesperglen_content" --registry "$check/machine.reg" "$root/build/win64/package/Vesperglen"
-  local hex
-  hex=$(sed 's/../&,/g; s/,$//' <<< "$settings_hex")
-  printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\software\\quarvix\\screensavers\\Vesperglen]\n"settings"=hex:%s\n' \
-    "$hex" > "$check/user.reg"
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VESPERGLEN_MACHINE_REGISTRY="$check/machine.reg" \
-    VESPERGLEN_REGISTRY="$check/user.reg" VESPERGLEN_FRAME_MS=100 VESPERGLEN_FRAMES=$frames \
-    VESPERGLEN_CAPTURE="$check/linux" VESPERGLEN_CAPTURE_EVERY=20 \
-    timeout 600 "$host/vesperglen" /s > "$check/linux_run.log" 2>&1
+  record_linux_frames "$root/build/win64/host" "$root/build/win64/package/Vesperglen" "$frames" \
+    "$check/linux" "$check/linux_run.log"
 }
 
-# Per-pixel difference: the largest of the three channel differences, 0..255. The clock's corner
-# is left out: the two runs show different wall times in different formats. Limits, from looking
-# at the pictures: matching runs stay under mean 1.6, 99th percentile 3 and a few dozen pixels
-# off by more than 48 (texel ties on seams between pictures); a 25-pixel sprite missing or
-# misplaced, a 10% tint error or a 2 s timing slip each break at least one of them.
 compare_frames() {
-  local count=0 bad=0 report=$check/frames_$arch.txt
-  : > "$report"
-  for windows_frame in "$check"/windows_$arch/frame_*.png; do
-    local name linux_frame
-    name=$(basename "$windows_frame")
-    linux_frame=$check/linux/$name
-    [ -f "$linux_frame" ] || { fail "$arch frames" "no Linux frame $name"; return; }
-    count=$((count + 1))
-    convert "$windows_frame" "$linux_frame" -compose difference -composite -separate \
-      -evaluate-sequence max -fill black -draw "rectangle 660,555 799,599" -depth 8 gray:- |
-      python3 -c '
-import sys
-data = sys.stdin.buffer.read()
-histogram = [data.count(bytes([i])) for i in range(256)]
-n = len(data)
-mean = sum(i * c for i, c in enumerate(histogram)) / n
-total, p99 = 0, 255
-for i, c in enumerate(histogram):
-    total += c
-    if total >= 0.99 * n:
-        p99 = i
-        break
-over = sum(histogram[49:])
-ok = mean <= 2.5 and p99 <= 6 and over <= 150
-print("%s mean %.2f p99 %d over48 %d %s" % (sys.argv[1], mean, p99, over, "ok" if ok else "BAD"))
-' "$name" >> "$report"
-  done
-  cat "$report"
-  bad=$(grep -c 'BAD$' "$report")
-  if [ "$count" -lt $((frames / 20 * 3 / 4)) ]; then
-    fail "$arch frames" "only $count frames captured (see $check/windows_run_$arch.log)"
-  elif [ "$bad" -gt 0 ]; then
-    fail "$arch frames" "$bad of $count frames differ beyond the limits"
-  else
-    pass "$arch frames: $count frames, $(awk '{m += $3; if ($5 > p) p = $5} END {printf "mean %.2f, worst p99 %d", m / NR, p}' "$report")"
-  fi
+  check_frames "$arch frames" "$check/windows_$arch" "$check/linux" "$check/frames_$arch.txt" \
+    "$check/windows_run_$arch.log"
 }
 
 # Glyph pixels: near-white in every channel, which the scenery in the clock's corner never is.
@@ -290,6 +242,8 @@ check_wide() {
   local display pid left right centre
   display=:$(start_x Xvfb -screen 0 1920x1080x24 -nolisten tcp)
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
+  # "fit"="fit": the letterbox the registry asks for, where the wide view would be the default.
+  reg_cmd add "$key" /f /v fit /t REG_SZ /d fit > /dev/null 2>&1
   # The saver is the first Wine process on that screen, so the desktop process starts there.
   restart_wine
   (cd "$build" && DISPLAY=$display timeout 120 "$loader" Vesperglen.scr /s) > "$check/wide.log" 2>&1 &
@@ -308,6 +262,7 @@ check_wide() {
       fail wide "bars $left/$right, picture ${centre:-none} (see $check/wide.png)"
     fi
   fi
+  reg_cmd delete "$key" /f /v fit > /dev/null 2>&1
   DISPLAY=$display xdotool mousemove 960 540 key space
   wait_exit $pid 60 || kill $pid 2> /dev/null
   restart_wine

@@ -26,20 +26,7 @@ mkdir -p "$check"
 rm -f "$check"/*.png "$check"/*.log
 segments_before=$(ipcs -m | grep -c '^0x')
 . scripts/check_tally.sh
-
-
-# Starts an Xvfb screen (WxHxDEPTH) on a free display: sets xvfb (its pid) and display.
-start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3> "$check/display" 2> "$check/xvfb.log" &
-  xvfb=$!
-  display=""
-  # A loaded machine can take seconds to start an X server.
-  for _ in $(seq 300); do
-    display=$(cat "$check/display" 2> /dev/null)
-    [ -n "$display" ] && break
-    sleep 0.1
-  done
-}
+. scripts/xvfb.sh
 
 # run NAME SCREEN PICTURE-REGION BAR-REGION-or-none [environment...] [-- saver options...]
 run() {
@@ -187,13 +174,13 @@ unseen() {
   fi
 }
 
-run shared 1920x1080x24 1440x1080+240+0 200x1080+0+0
-run plain 1920x1080x24 1440x1080+240+0 200x1080+0+0 VESPERGLEN_NO_SHM=1
+run shared 1920x1080x24 1440x1080+240+0 200x1080+0+0 -- --fit
+run plain 1920x1080x24 1440x1080+240+0 200x1080+0+0 VESPERGLEN_NO_SHM=1 -- --fit
 run depth16 800x600x16 800x600+0+0 none
 run depth30 800x600x30 800x600+0+0 none
 run fill 1920x1080x24 1920x1080+0+0 none -- --fill
 # The OpenGL device through EGL on the X window (Mesa's llvmpipe here), scaled into it with bars.
-run gl 1920x1080x24 1440x1080+240+0 200x1080+0+0 VESPERGLEN_DEVICE=gl -- -v
+run gl 1920x1080x24 1440x1080+240+0 200x1080+0+0 VESPERGLEN_DEVICE=gl -- -v --fit
 window_gone
 unseen unmapped unmap
 unseen covered cover

@@ -7,6 +7,7 @@
 
 #include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/device_core.h"
+#include "platform/winsys/winsys.h"
 
 namespace {
 
@@ -50,9 +51,12 @@ bool Fits(const BackBufferPlacement& p) {
 }  // namespace
 
 BackBufferPlacement ChooseBackBuffer(HWND window, int logicalWidth, int logicalHeight) {
-  int width, height;
-  if (forcedWidth > 0 && forcedHeight > 0) return Whole(forcedWidth, forcedHeight);
-  if (SizeFromEnvironment(&width, &height)) return Whole(width, height);
+  int width = forcedWidth, height = forcedHeight;
+  // A given size is a screen of that size: the picture sits in it as on such a screen (bars, crop
+  // or the wide view), never stretched to its shape.
+  if ((width > 0 && height > 0) || SizeFromEnvironment(&width, &height)) {
+    return Win32PlaceFrameInOutput(width, height, logicalWidth, logicalHeight, Win32FillsScreen());
+  }
   BackBufferPlacement placement;
   if (!Recording() && window != nullptr &&
       Win32FramePlacement(window, logicalWidth, logicalHeight, &placement) && Fits(placement)) {

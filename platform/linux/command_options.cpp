@@ -118,9 +118,10 @@ Win32Options Win32ParseOptions(int argc, const char* const* argv) {
       o.root = true;
     } else if (Is(a, "background")) {
       o.background = true;
-    } else if (Is(a, "fill") || Is(a, "fit")) {
+    } else if (Is(a, "fill") || Is(a, "fit") || Is(a, "wide")) {
       o.fillGiven = true;
       o.fill = Is(a, "fill");
+      o.wide = Is(a, "wide");
     } else if (Is(a, "fps")) {
       o.fps = true;
     } else if (Is(a, "verbose") || std::strcmp(a, "-v") == 0) {
@@ -150,7 +151,14 @@ const Win32Options& Win32CommandLineOptions() { return processOptions; }
 void Win32SetCommandLineOptions(const Win32Options& options) {
   processOptions = options;
   storedKnown = false;
-  if (options.fillGiven) Win32SetFillScreen(options.fill);
+  if (!options.fillGiven) return;
+  Win32SetFillScreen(options.fill);
+  Win32SetWideView(options.wide);
+}
+
+const char* Win32CommandLineFit() {
+  if (!processOptions.fillGiven) return nullptr;
+  return processOptions.fill ? "fill" : processOptions.wide ? "wide" : "fit";
 }
 
 const char* Win32OptionsHelp() {
@@ -166,8 +174,11 @@ const char* Win32OptionsHelp() {
          "  --background       be the desktop background until SIGTERM: on Wayland the background\n"
          "                     layer of every output (input passes to the windows above), on X11\n"
          "                     the root window\n"
+         "  --wide             on a screen wider than 4:3, widen the picture to the screen's edges\n"
+         "                     (up to 21:9, bars beyond); the default where the scenes have wide\n"
+         "                     backgrounds\n"
          "  --fill             fill the screen, cropping the picture (wide screens lose top and bottom)\n"
-         "  --fit              show the whole picture with black bars (the default)\n"
+         "  --fit              show the 4:3 picture with black bars (the default otherwise)\n"
          "  --fps              show the frame rate and the cap in force (and, once on stderr, which\n"
          "                     device draws)\n"
          "  -v, --verbose      say on stderr which device draws\n"
@@ -187,7 +198,8 @@ const char* Win32OptionsHelp() {
          "  --help             show this text\n"
          "\n"
          "The settings options apply to this run only; the settings dialog keeps the stored ones.\n"
-         "The registry value \"fit\" (\"fill\" or \"fit\") stores the choice of --fill and --fit;\n"
+         "The registry value \"fit\" (\"wide\", \"fill\" or \"fit\") stores the choice of --wide, --fill\n"
+         "and --fit;\n"
          "\"maxfps\" (a number) is the cap when --max-fps is not given.\n"
          "It draws with OpenGL where a hardware driver answers, else with its software device;\n"
          "VESPERGLEN_DEVICE=gl or VESPERGLEN_DEVICE=software chooses. Recorded runs\n"
@@ -227,4 +239,5 @@ void Win32SettingsRead(HKEY key, uint8_t* data, uint32_t size) {
 void Win32ApplyStoredFit(const char* value) {
   if (processOptions.fillGiven || value == nullptr) return;
   Win32SetFillScreen(std::strcmp(value, "fill") == 0);
+  Win32SetWideView(std::strcmp(value, "fit") != 0);
 }

@@ -11,7 +11,8 @@ struct Win32Options {
   bool root;             // -root / --root: draw into the root window
   bool background;       // --background: a desktop background (Wayland's background layer, else the
                          // root window) that input does not end
-  bool fillGiven, fill;  // --fill / --fit
+  bool fillGiven, fill;  // --fill / --fit / --wide
+  bool wide;             // --wide
   bool fps;              // -fps / --fps: frame-rate overlay
   bool verbose;          // -v / --verbose: say which device draws
   int maxFps;            // --max-fps N: at most N frames a second, 0 the refresh rate; -1 not given
@@ -41,5 +42,8 @@ void Win32PatchReadSettings(uint8_t* data, uint32_t size);
 // Linux build's own values beside it ("fit", "maxfps"), read through the same key.
 void Win32SettingsRead(HKEY key, uint8_t* data, uint32_t size);
 void Win32UnpatchWrittenSettings(uint8_t* data, uint32_t size);
-// The stored "fit" value ("fill" or "fit") decides when the command line does not.
+// The stored "fit" value ("fit", "fill" or "wide") decides when the command line does not.
 void Win32ApplyStoredFit(const char* value);
+// The "fit" the command line gives ("fit", "fill" or "wide"), which a read of that value answers
+// in place of the stored one; null when none was given.
+const char* Win32CommandLineFit();

@@ -1,9 +1,11 @@
-# Writes the package's install.bat: the registry values an installer writes, with "dir" the
-# folder the script runs from. The values themselves come from the content generator's registry
-# file, so the package and the Linux installation never disagree.
-#   cmake -DTOOL=<vesperglen_content> -DOUTPUT=<install.bat> -DVIEW=<32|64> -P write_install_script.cmake
+# Writes the registry values the installer writes, as defines for its script (NSIS_VALUES), and
+# install.bat, which writes them with "dir" the folder the script runs from (the Wine checks run
+# the build's saver over its installation folder that way). The values themselves come from the
+# content generator's registry file, so the installers and the Linux installation never disagree.
+#   cmake -DTOOL=<vesperglen_content> -DOUTPUT=<install.bat> -DNSIS_VALUES=<registry_values.nsh>
+#         -DVIEW=<32|64> -P write_install_script.cmake
 # VIEW is the registry view the saver reads: a 32-bit program on 64-bit Windows sees WOW6432Node.
-foreach(var TOOL OUTPUT VIEW)
+foreach(var TOOL OUTPUT NSIS_VALUES VIEW)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "write_install_script: ${var} is not set")
   endif()
@@ -21,6 +23,7 @@ file(REMOVE ${reg_file})
 foreach(line IN LISTS lines)
   if(line MATCHES "^\\[HKEY_LOCAL_MACHINE\\\\(.*)\\]$")
     set(key "HKLM\\${CMAKE_MATCH_1}")
+    set(key_path "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^\"(name|musicname)\"=\"(.*)\"$")
     set(${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
   elseif(line MATCHES "^\"settingsex\"=hex:(.*)$")
@@ -56,3 +59,13 @@ string(CONCAT text
   "echo Vesperglen could not be installed: run this script as administrator.${nl}"
   "exit /b 1${nl}")
 file(WRITE ${OUTPUT} "${text}")
+
+string(REGEX REPLACE "\\\\[^\\]*$" "" key_parent "${key_path}")
+string(REGEX REPLACE "\\\\[^\\]*$" "" key_grandparent "${key_parent}")
+file(WRITE ${NSIS_VALUES}
+  "!define VG_KEY \"${key_path}\"\n"
+  "!define VG_KEY_PARENT \"${key_parent}\"\n"
+  "!define VG_KEY_GRANDPARENT \"${key_grandparent}\"\n"
+  "!define VG_NAME \"${name}\"\n"
+  "!define VG_MUSICNAME \"${musicname}\"\n"
+  "!define VG_SETTINGSEX ${settingsex}\n")

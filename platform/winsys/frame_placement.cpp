@@ -1,10 +1,23 @@
-// Where a picture of one aspect goes in an output of another: fitted with black bars, or filling
-// the output and cropped. Shared by the Direct3D stand-in's choice of back buffer and by every
+// Where a picture of one aspect goes in an output of another: fitted with black bars, filling
+// the output and cropped, or (the wide view) stretched over the output up to 21:9, where the
+// application widens its drawing space to match. Shared by the Direct3D stand-in's choice of back buffer and by every
 // present, which must agree to the pixel on the rectangle's size.
 #include "platform/winsys/winsys.h"
 
 namespace {
 bool fillsScreen = false;
+bool wideView = true;
+
+// The shape the picture takes in the wide view: the output's own from 4:3 to 21:9, else the
+// nearest of the two (bars beyond 21:9; a portrait output keeps the picture's shape).
+void WideShape(int outputWidth, int outputHeight, int* width, int* height) {
+  if (int64_t(outputWidth) * 9 > int64_t(outputHeight) * 21) {
+    *width = 21, *height = 9;
+  } else if (int64_t(outputWidth) * 3 >= int64_t(outputHeight) * 4) {
+    *width = outputWidth, *height = outputHeight;
+  }
+}
+
 }  // namespace
 
 Win32Rect Win32FitInside(int outputWidth, int outputHeight, int width, int height) {
@@ -38,6 +51,7 @@ Win32Rect Win32FillOutside(int outputWidth, int outputHeight, int width, int hei
 }
 
 BackBufferPlacement Win32PlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill) {
+  if (!fill && wideView) WideShape(outputWidth, outputHeight, &width, &height);
   if (fill) {
     Win32Rect r = Win32FillOutside(outputWidth, outputHeight, width, height);
     return BackBufferPlacement{outputWidth, outputHeight, r.x, r.y, r.width, r.height};
@@ -48,6 +62,7 @@ BackBufferPlacement Win32PlaceFrame(int outputWidth, int outputHeight, int width
 
 BackBufferPlacement Win32PlaceFrameInOutput(int outputWidth, int outputHeight, int width, int height, bool fill) {
   if (fill) return Win32PlaceFrame(outputWidth, outputHeight, width, height, true);
+  if (wideView) WideShape(outputWidth, outputHeight, &width, &height);
   Win32Rect r = Win32FitInside(outputWidth, outputHeight, width, height);
   return BackBufferPlacement{outputWidth, outputHeight, r.x, r.y, r.width, r.height};
 }
@@ -55,3 +70,7 @@ BackBufferPlacement Win32PlaceFrameInOutput(int outputWidth, int outputHeight, i
 void Win32SetFillScreen(bool fill) { fillsScreen = fill; }
 
 bool Win32FillsScreen() { return fillsScreen; }
+
+void Win32SetWideView(bool wide) { wideView = wide; }
+
+bool Win32WideView() { return wideView && !fillsScreen; }

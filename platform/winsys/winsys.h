@@ -141,6 +141,10 @@ Win32Rect Win32FillOutside(int outputWidth, int outputHeight, int width, int hei
 BackBufferPlacement Win32PlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill);
 // The same for a back buffer that covers the whole output: the picture placed inside it.
 BackBufferPlacement Win32PlaceFrameInOutput(int outputWidth, int outputHeight, int width, int height, bool fill);
-// Letterboxed (false, the default) or filling the screen, cropped (--fill, registry value "fit").
+// Filling the screen, cropped (--fill, registry value "fit"), else letterboxed or the wide view.
 void Win32SetFillScreen(bool fill);
 bool Win32FillsScreen();
+// The wide view (the default; --wide, "fit"="wide"), where not filling: the picture stretched over
+// the output up to 21:9 for an application that widens its drawing space to the same shape.
+void Win32SetWideView(bool wide);
+bool Win32WideView();

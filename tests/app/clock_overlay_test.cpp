@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "draw/texture_manager.h"
 #include "render/device.h"
+#include "render/drawing_space.h"
 #include "support/recording_device.h"
 #include "text/font_files.h"
 
@@ -53,6 +54,23 @@ TEST_F(ClockOverlayTest, ShowsTheTimeFromTheLowerRightOnlyWhenAskedAndSetsNoStat
   EXPECT_NEAR(leftTop.position.y - rightBottom.position.y, 1.8f * 14.0f, 1e-4f);
   EXPECT_TRUE(recorder.renderStates.empty());
   EXPECT_TRUE(recorder.stageStates.empty());
+}
+
+// In the wide view the clock keeps its distance from the screen's right edge, not the 4:3 frame's;
+// where a fill crops the desktop's mode itself, from the bottom edge too.
+TEST_F(ClockOverlayTest, KeepsItsPlaceNearTheLowerRightCornerOfAWideScreen) {
+  DrawingSpace before = drawingSpace;
+  settings.showTime = 1;
+  drawingSpace.width = 1400.0f;
+  DrawClockOverlay();
+  drawingSpace = before;
+  drawingSpace.height = 450.0f;
+  DrawClockOverlay();
+  drawingSpace = before;
+  ASSERT_EQ(recorder.draws.size(), 16u);
+  EXPECT_EQ(recorder.draws[0].Vertex<SpriteVertex>(0).position.x, 300.0f + 300.0f - 14.0f);
+  SpriteVertex top = recorder.draws[8].Vertex<SpriteVertex>(0), bottom = recorder.draws[8].Vertex<SpriteVertex>(3);
+  EXPECT_FLOAT_EQ((top.position.y + bottom.position.y) / 2.0f, -275.0f + 75.0f);
 }
 
 }  // namespace

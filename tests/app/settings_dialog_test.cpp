@@ -223,4 +223,17 @@ TEST_F(SettingsDialogTest, TheLinkShowsAndOpensLink1) {
   EXPECT_EQ(link->picture, nullptr);  // no ad1.bmp in the installation folder
 }
 
+// The installed page is named without a folder; where nothing opens it, a click says so.
+TEST_F(SettingsDialogTest, ALinkToAPageOfTheInstallationOpensItOrSaysWhyNot) {
+  WriteTextFile(dir.File("links.txt"), "link1=vesperglen.html\r\n");
+  LoadSettings();
+  Open();
+  HyperlinkControl* link = linkControls[linkControlCount - 1];
+  EXPECT_EQ(std::string(link->address), dir.Path() + "\\vesperglen.html");
+  testing::internal::CaptureStderr();
+  SendMessageA(link->window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Vesperglen: Can't open " + dir.Path() + "\\vesperglen.html: there is no such file.\n");
+}
+
 }  // namespace

@@ -202,7 +202,8 @@ TEST_F(TextureManagerTest, PicturesTooLargeForATextureAreRefusedLikeBrokenOnes) 
 }
 
 TEST_F(TextureManagerTest, TextureSizeForIsTheNextPowerOfTwoStrictlyAbove) {
-  const int cases[][2] = {{0, 2}, {1, 2}, {2, 4}, {512, 1024}, {600, 1024}, {1023, 1024}, {1024, 0}, {5000, 0}};
+  const int cases[][2] = {{0, 2}, {1, 2}, {2, 4}, {512, 1024}, {600, 1024}, {1023, 1024}, {1024, 2048},
+                          {1600, 2048}, {2800, 4096}, {4095, 4096}, {4096, 0}, {5000, 0}};
   for (const auto& c : cases) EXPECT_EQ(TextureManager::TextureSizeFor(c[0]), c[1]) << c[0];
 }
 
@@ -240,6 +241,8 @@ TEST_F(TextureManagerTest, RecordsThatCannotBeMadeAreRefusedOrEndTheProcess) {
 
 }  // namespace
 
+namespace {
+
 // Pictures that each pass the per-picture limits took 2.1 GB together: the textures share a budget,
 // and one past it is refused as a missing picture is.
 TEST_F(TextureManagerTest, TexturesShareABudgetAndOnePastItIsRefusedLikeAMissingPicture) {
@@ -256,3 +259,42 @@ TEST_F(TextureManagerTest, TexturesShareABudgetAndOnePastItIsRefusedLikeAMissing
   EXPECT_NE(manager.CreateBlankTexture("_a_back1.jpg", 256, 256, D3DFMT_A8R8G8B8), nullptr);
   EXPECT_EQ(manager.usedBytes, 3 * 320 * 1024 - 64 * 1024);
 }
+
+}  // namespace
+
+namespace {
+
+// Large pictures replace the named ones file by file, alpha pairs by the pair of the large name,
+// and a name without a large picture keeps its own; nothing of the other size is read.
+TEST_F(TextureManagerTest, LargePicturesReplaceTheNamedOnesWhereTheyExist) {
+  WriteFile("lp_sky@2x.jpg", SolidJpeg(64, 32, 0x102030));
+  WriteFile("lp_water.jpg", SolidJpeg(16, 16, 0x405060));
+  WriteFile("_a_lp_reed@2x.jpg", Join(SolidJpeg(8, 8, 0x708090), Plane(64)));
+  WriteFile("lp_small@2x.jpg", SolidJpeg(8, 8, 0));
+  largePictures = true;
+  TextureRecord* sky = manager.GetTexture("lp_sky.jpg");
+  TextureRecord* water = manager.GetTexture("lp_water.jpg");
+  TextureRecord* reed = manager.GetTexture("lp_reed.tga");
+  largePictures = false;
+  EXPECT_STREQ(sky->name, "lp_sky.jpg");
+  EXPECT_EQ(sky->width, 64);
+  EXPECT_EQ(sky->scale, 2);
+  EXPECT_EQ(PictureScale(sky), 2);
+  EXPECT_EQ(water->width, 16);
+  EXPECT_EQ(water->scale, 1);
+  EXPECT_STREQ(reed->name, "lp_reed.tga");
+  EXPECT_EQ(reed->scale, 2);
+  EXPECT_EQ(Texels(reed)[9] >> 24, Plane(64)[9]);
+  EXPECT_EQ(manager.LargeCount(), 2);
+  WriteFile("lp_small.jpg", SolidJpeg(4, 4, 0));
+  EXPECT_EQ(manager.GetTexture("lp_small.jpg")->scale, 1);  // not in use: the named picture
+
+  char large[16];
+  EXPECT_TRUE(LargePictureName("a.b.tga", large, sizeof large));
+  EXPECT_STREQ(large, "a.b@2x.tga");
+  EXPECT_TRUE(LargePictureName("font", large, sizeof large));
+  EXPECT_STREQ(large, "font@2x");
+  EXPECT_FALSE(LargePictureName("a_long_name.jpg", large, sizeof large));
+}
+
+}  // namespace

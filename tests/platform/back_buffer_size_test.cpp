@@ -149,7 +149,34 @@ TEST(BackBufferSize, EnvironmentSizeIsTakenWhenWellFormedAndIgnoredOtherwise) {
   EXPECT_EQ(sizeWith("wide"), std::make_pair(8, 6));
 }
 
+// A given size is a screen of that size: the 4:3 space sits in it with bars (or cropped, or in the
+// wide view stretched to the shape the application widens its space to), never stretched as such.
+TEST(BackBufferSize, AGivenSizeShowsThePictureAsSuchAScreenWould) {
+  ScopedEnv size("VESPERGLEN_SIZE", "1920x1080");
+  Win32SetWideView(false);
+  {
+    ScaledDevice d(800, 600);
+    d.Rect(-1.0f, -1.0f, 1.0f, 1.0f, 0xFFFFFFFF);
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels = d.Pixels(&width, &height);
+    ASSERT_EQ(width, 1920);
+    ASSERT_EQ(height, 1080);
+    EXPECT_EQ(pixels[540 * 1920 + 239] & 0xFFFFFF, 0u);  // the bar
+    EXPECT_EQ(pixels[540 * 1920 + 240] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(pixels[540 * 1920 + 1679] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(pixels[540 * 1920 + 1680] & 0xFFFFFF, 0u);
+  }
+  Win32SetWideView(true);
+  ScaledDevice d(800, 600);
+  d.Rect(-1.0f, -1.0f, 1.0f, 1.0f, 0xFFFFFFFF);
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels = d.Pixels(&width, &height);
+  EXPECT_EQ(pixels[540 * 1920] & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(pixels[540 * 1920 + 1919] & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST(FramePlacement, FitLetterboxesAndFillCropsWhatDoesNotFit) {
+  Win32SetWideView(false);
   BackBufferPlacement fit = Win32PlaceFrame(1920, 1080, 800, 600, false);
   EXPECT_EQ(fit.width, 1440);
   EXPECT_EQ(fit.height, 1080);
@@ -181,6 +208,26 @@ TEST(FramePlacement, FitLetterboxesAndFillCropsWhatDoesNotFit) {
       ASSERT_LE(f.pictureY, 0);
     }
   }
+  Win32SetWideView(true);
+}
+
+// The wide view stretches the picture over the output's own shape from 4:3 to 21:9, and no
+// further: bars beyond 21:9, and a portrait output keeps the picture's shape.
+TEST(FramePlacement, TheWideViewTakesTheOutputsShapeUpTo21By9) {
+  Win32SetWideView(true);
+  BackBufferPlacement wide = Win32PlaceFrame(1920, 1080, 800, 600, false);
+  EXPECT_EQ(wide.width, 1920);
+  EXPECT_EQ(wide.height, 1080);
+  EXPECT_EQ(wide.pictureWidth, 1920);
+  BackBufferPlacement ultra = Win32PlaceFrameInOutput(5120, 1440, 800, 600, false);
+  EXPECT_EQ(ultra.width, 5120);
+  EXPECT_EQ(ultra.pictureWidth, 3360);  // 21:9 at 1440 rows
+  EXPECT_EQ(ultra.pictureX, 880);
+  BackBufferPlacement portrait = Win32PlaceFrame(600, 1000, 800, 600, false);
+  EXPECT_EQ(portrait.width, 600);
+  EXPECT_EQ(portrait.height, 450);
+  BackBufferPlacement fill = Win32PlaceFrame(1920, 1080, 800, 600, true);
+  EXPECT_EQ(fill.pictureHeight, 1440);  // a fill is a fill, whatever the view
 }
 
 TEST(FramePlacement, AViewportReachingPastTheTargetIsCroppedToIt) {

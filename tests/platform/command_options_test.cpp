@@ -113,8 +113,20 @@ TEST(CommandOptions, OverridesPatchTheReadSettingsAndNeverReachTheStore) {
   Win32SetCommandLineOptions(Parse({"--fill"}));
   Win32ApplyStoredFit("fit");
   EXPECT_TRUE(Win32FillsScreen());
+  // "wide" and anything unknown is the wide view; "fit" letterboxes; --wide beats a stored fit.
+  Win32SetCommandLineOptions(Parse({}));
+  Win32ApplyStoredFit("wide");
+  EXPECT_TRUE(Win32WideView());
+  Win32ApplyStoredFit("fit");
+  EXPECT_FALSE(Win32WideView());
+  EXPECT_EQ(Win32CommandLineFit(), nullptr);
+  Win32SetCommandLineOptions(Parse({"--wide"}));
+  EXPECT_STREQ(Win32CommandLineFit(), "wide");
+  Win32ApplyStoredFit("fit");
+  EXPECT_TRUE(Win32WideView());
   Win32SetCommandLineOptions(Parse({}));
   Win32SetFillScreen(false);
+  Win32SetWideView(true);
 }
 
 TEST(CommandOptions, NamedWindowThenTheDaemonsWindowThenTheRootIsDrawnInto) {
@@ -151,8 +163,19 @@ TEST(CommandOptions, RegistryReadsOfTheSettingsCarryTheOverridesAndTheStoredFit)
   // Writing the record back, as every run does, stores what was there before the overrides.
   ASSERT_EQ(RegSetValueExA(key, "settings", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&read), sizeof read),
             ERROR_SUCCESS);
-  RegCloseKey(key);
   EXPECT_NE(ReadTextFile(dir.File("user.reg")).find("hex:02,00,00,00,50,00,00,00,00,01"), std::string::npos);
+
+  // The saver reads "fit" itself too: a fit given on the command line answers in its place.
+  char fit[16] = {};
+  DWORD fitSize = sizeof fit;
+  ASSERT_EQ(RegQueryValueExA(key, "fit", nullptr, nullptr, reinterpret_cast<BYTE*>(fit), &fitSize), ERROR_SUCCESS);
+  EXPECT_STREQ(fit, "fill");
+  Win32SetCommandLineOptions(Parse({"--wide"}));
+  fitSize = sizeof fit;
+  ASSERT_EQ(RegQueryValueExA(key, "fit", nullptr, nullptr, reinterpret_cast<BYTE*>(fit), &fitSize), ERROR_SUCCESS);
+  EXPECT_STREQ(fit, "wide");
+  RegCloseKey(key);
   Win32SetCommandLineOptions(Parse({}));
   Win32SetFillScreen(false);
+  Win32SetWideView(true);
 }

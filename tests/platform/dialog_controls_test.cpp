@@ -2,12 +2,14 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <shellapi.h>
+#include <sys/stat.h>
 
 #include <vector>
 
 #include "platform/win32/dialogs/dialog.h"
 #include "platform/win32/win32_internal.h"
 #include "resources/resource.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -160,9 +162,35 @@ TEST_F(DialogControlsTest, ClicksReachTheControlAboveItsGroupBox) {
   EXPECT_EQ(GetFocus(), Item(IDC_DAY_CYCLE));
 }
 
+INT_PTR Open(const std::string& file) {
+  return reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+}
+
 TEST(ShellExecute, RefusesWhatItCannotOpen) {
-  EXPECT_LE(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", "", nullptr, nullptr, SW_SHOWNORMAL)), 32);
+  EXPECT_LE(Open(""), 32);
   EXPECT_LE(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "print", "x", nullptr, nullptr, SW_SHOWNORMAL)), 32);
+  EXPECT_EQ(Open("/nonexistent/vesperglen.html"), ERROR_FILE_NOT_FOUND);
+}
+
+// The opener is the xdg-open first on PATH: here a script that records its argument and ends as
+// told, or none at all.
+TEST(ShellExecute, ReportsTheOpenersVerdict) {
+  TempDir dir;
+  WriteTextFile(dir.File("page.html"), "<p>");
+  ScopedEnv path("PATH", dir.Path().c_str());
+  EXPECT_EQ(Open("https://example.org/"), SE_ERR_NOASSOC) << "no xdg-open at all";
+
+  auto opener = [&](const std::string& ending) {
+    WriteTextFile(dir.File("xdg-open"), "#!/bin/sh\necho \"$1\" > " + dir.File("asked") + "\n" + ending + "\n");
+    chmod(dir.File("xdg-open").c_str(), 0755);
+  };
+  opener("exit 3");
+  EXPECT_EQ(Open("https://example.org/"), SE_ERR_NOASSOC) << "xdg-open found no browser";
+  opener("exit 0");
+  EXPECT_GT(Open(dir.Path() + "\\page.html"), 32);
+  EXPECT_EQ(ReadTextFile(dir.File("asked")), dir.File("page.html") + "\n") << "a Windows-style name, slashed";
+  opener("exec /bin/sleep 3");
+  EXPECT_GT(Open("https://example.org/"), 32) << "a browser still running is a browser opened";
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ TEST(WaylandDriver, BuffersHaveTheOutputsOwnPixelSize) {
 // Frames cover the whole output, the picture placed inside, so that any buffer the compositor
 // reads can be drawn into directly; the picture's rectangle is the one a plain fit gives.
 TEST(WaylandDriver, FramesCoverTheOutputWithThePictureWhereAFitPutsIt) {
+  Win32SetWideView(false);
   BackBufferPlacement fit = Win32PlaceFrameInOutput(1920, 1080, 800, 600, false);
   Win32Rect rect = Win32FitInside(1920, 1080, 800, 600);
   EXPECT_EQ(fit.width, 1920);
@@ -49,6 +50,7 @@ TEST(WaylandDriver, FramesCoverTheOutputWithThePictureWhereAFitPutsIt) {
   BackBufferPlacement fill = Win32PlaceFrameInOutput(1920, 1080, 800, 600, true);
   BackBufferPlacement plainFill = Win32PlaceFrame(1920, 1080, 800, 600, true);
   EXPECT_EQ(std::memcmp(&fill, &plainFill, sizeof fill), 0);
+  Win32SetWideView(true);
 }
 
 TEST(WaylandDriver, AnotherOutputGetsThePictureWithItsAspectKept) {

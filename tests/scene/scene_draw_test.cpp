@@ -17,6 +17,7 @@
 #include "draw/texture_manager.h"
 #include "math/scalar.h"
 #include "render/device.h"
+#include "render/drawing_space.h"
 #include "scene/levels.h"
 #include "scene/scene_schedule.h"
 #include "support/picture_files.h"
@@ -319,6 +320,81 @@ TEST_F(SceneDrawTest, PicturelessPlainSprayAndLeavesAreDrawnUntexturedAndSizedKi
   int live = 0;
   for (const SprayPuff& puff : sprayRing.puffs) live += puff.life > 0.0f;
   EXPECT_EQ(live, 5) << "the spray puffs without a picture too";
+}
+
+// Where a draw's u is at x along the top edge of a sprite (upper left corner 2, upper right 0).
+float UAt(const RecordedDraw* draw, float x) {
+  SpriteVertex left = Corner(draw, 2), right = Corner(draw, 0);
+  return left.u + (right.u - left.u) * (x - left.position.x) / (right.position.x - left.position.x);
+}
+
+// On a wide screen the layers that reach the frame's edge go on to the screen's edges at the same
+// texels per unit, so the 4:3 centre shows what it showed; others stay as placed.
+TEST_F(SceneDrawTest, TheWideViewExtendsLayersAtTheFrameEdgeAndKeepsTheCentre) {
+  ObjectListEntry* sky = Entry("sky", 512, 256);
+  ObjectListEntry* water = Entry("water2", 64, 128);
+  ObjectListEntry* inner = Entry("water3", 64, 128);
+  ObjectListEntry* rock = Entry("rock");
+  Place(sky, -400, -200, 400, 200);
+  Place(water, 0, -300, 400, -100).params.Set(1.0f, 0.0f);
+  Place(inner, -200, -300, 200, -100);
+  Place(rock, -400, -300, -300, -200);
+  sceneClock = 1000.0f;
+  DrawingSpace before = drawingSpace;
+  float centre[2][3];
+  for (int wide = 0; wide < 2; ++wide) {
+    drawingSpace.width = wide ? 1200.0f : 800.0f;
+    for (int mirror = 0; mirror < 2; ++mirror) {
+      recorder.draws.clear();
+      placementTable.placements[0].mirror = uint8_t(mirror);
+      DrawScene();
+      const RecordedDraw* skyDraw = DrawsWith(sky)[0];
+      float samples[3] = {UAt(skyDraw, -400.0f), UAt(skyDraw, 0.0f), UAt(skyDraw, 400.0f)};
+      for (int i = 0; i < 3; ++i) {
+        if (wide == 0) centre[mirror][i] = samples[i];
+        else EXPECT_NEAR(samples[i], centre[mirror][i], 1e-5f) << mirror << " " << i;
+      }
+      if (wide) {
+        EXPECT_FLOAT_EQ(Corner(skyDraw, 2).position.x, -600.0f);
+        EXPECT_FLOAT_EQ(Corner(skyDraw, 0).position.x, 600.0f);
+      }
+    }
+    const RecordedDraw* waterDraw = DrawsWith(water)[0];
+    EXPECT_FLOAT_EQ(Corner(waterDraw, 2).position.x, 0.0f);
+    EXPECT_FLOAT_EQ(Corner(waterDraw, 0).position.x, wide ? 600.0f : 400.0f);
+    EXPECT_FLOAT_EQ(Corner(waterDraw, 0).u - Corner(waterDraw, 2).u, (wide ? 600.0f : 400.0f) / 64.0f);
+    EXPECT_FLOAT_EQ(Corner(DrawsWith(inner)[0], 0).position.x, 200.0f);
+    EXPECT_FLOAT_EQ(Corner(DrawsWith(rock)[0], 2).position.x, -400.0f);
+  }
+  drawingSpace = before;
+}
+
+// The wide background spans 1400 units about the centre; a 4:3 one keeps its 800 in a wide space.
+// A large picture maps the same share of its texture as the picture it stands for.
+TEST_F(SceneDrawTest, BackgroundsSpanTheirOwnWidthAboutTheCentre) {
+  ObjectListEntry* wideBack = Entry("_a_back0_wide", 2048, 1024);
+  std::snprintf(wideBack->texture->name, sizeof wideBack->texture->name, "_a_back0_wide@2x.jpg");
+  wideBack->texture->width = 4096;
+  wideBack->texture->height = 2048;
+  wideBack->texture->scale = 2;
+  ObjectListEntry* back = Entry("_a_back0", 1024, 1024);
+  std::snprintf(back->texture->name, sizeof back->texture->name, "_a_back0.jpg");
+  DrawingSpace before = drawingSpace;
+  drawingSpace.width = 1066.0f;
+  for (TextureRecord* record : {wideBack->texture, back->texture}) {
+    recorder.draws.clear();
+    BackgroundPass(record, BackgroundFilter::kUnchanged);
+    ASSERT_EQ(recorder.draws.size(), 1u);
+    const RecordedDraw& draw = recorder.draws[0];
+    bool wide = record == wideBack->texture;
+    float half = wide ? 700.0f : 400.0f;
+    // Strip order of a screen rectangle: (x1, y0), (x0, y0), (x1, y1), (x0, y1).
+    EXPECT_FLOAT_EQ(draw.Vertex<SpriteVertex>(1).position.x, -half);
+    EXPECT_FLOAT_EQ(draw.Vertex<SpriteVertex>(0).position.x, half);
+    EXPECT_NEAR(draw.Vertex<SpriteVertex>(0).u, wide ? 2800.0f / 4096.0f - 0.001f : 0.78125f - 0.001f, 1e-6f);
+    EXPECT_NEAR(draw.Vertex<SpriteVertex>(3).v, 0.5859375f - 0.001f, 1e-6f);
+  }
+  drawingSpace = before;
 }
 
 }  // namespace

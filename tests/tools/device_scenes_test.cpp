@@ -1,6 +1,7 @@
 // Whole recorded runs of the default scenes, one across a scene change, drawn by the software
 // device and by the OpenGL device at 800 x 600 and at 1440 x 1080: every captured frame must
-// differ by at most 1.0 of 255 on average. The saver runs as a user would run it, headless, with
+// differ by at most 1.0 of 255 on average. Large frames of the software device drawn by bands on
+// several threads must be those of one thread. The saver runs as a user would run it, headless, with
 // OpenGL through EGL without a display; the test is skipped where there is no OpenGL.
 #if defined(VG_CONTENT_TOOL) && defined(VG_PROGRAM)
 #include <gtest/gtest.h>
@@ -31,16 +32,18 @@ struct Run {
   int status;
 };
 
-Run Record(const fs::path& content, const fs::path& out, const char* deviceName, const char* size) {
+// `settings`: more variables for the run, each followed by a space.
+Run Record(const fs::path& content, const fs::path& out, const char* deviceName, const char* size,
+           const std::string& settings = "VESPERGLEN_FRAME_MS=400 VESPERGLEN_FRAMES=" + std::to_string(kFrames) +
+                                         " VESPERGLEN_CAPTURE_EVERY=" + std::to_string(kCaptureEvery) + " ") {
   fs::remove_all(out);
   fs::create_directories(out);
   const fs::path user = out / "user.reg";
   std::ofstream(user) << "REGEDIT4\r\n";
   std::string command = "cd \"" + out.string() + "\" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" +
                         " VESPERGLEN_MACHINE_REGISTRY=\"" + (content / "registry.reg").string() + "\"" +
-                        " VESPERGLEN_REGISTRY=\"" + user.string() + "\" VESPERGLEN_DEVICE=" + deviceName +
-                        " VESPERGLEN_FRAME_MS=400 VESPERGLEN_FRAMES=" + std::to_string(kFrames) +
-                        " VESPERGLEN_CAPTURE=frames VESPERGLEN_CAPTURE_EVERY=" + std::to_string(kCaptureEvery) +
+                        " VESPERGLEN_REGISTRY=\"" + user.string() + "\" VESPERGLEN_DEVICE=" + deviceName + " " +
+                        settings + "VESPERGLEN_CAPTURE=frames" +
                         (size ? std::string(" VESPERGLEN_SIZE=") + size : std::string()) + " \"" VG_PROGRAM
                         "\" -v --scene-time 0 --no-music --no-sounds /s > run.log 2>&1";
   Run run{out / "frames", "", std::system(command.c_str())};
@@ -115,6 +118,41 @@ void CompareRuns(const char* size) {
 TEST(DeviceScenes, OpenGLDrawsTheRecordedScenesAsTheSoftwareDeviceAt800x600) { CompareRuns(nullptr); }
 
 TEST(DeviceScenes, OpenGLDrawsTheRecordedScenesAsTheSoftwareDeviceAt1440x1080) { CompareRuns("1440x1080"); }
+
+// A second a frame brings the change after frame 30; frame 35 draws both scenes.
+constexpr int kBandedFrames = 36;
+constexpr int kBandedCaptureEvery = 7;
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  return fa && fb && std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                                std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+}
+
+// Large frames drawn by bands of rows on several threads are those of one thread, byte for byte,
+// over a scene and a scene change, at a height that leaves a short last band.
+TEST(DeviceScenes, BandsOnSeveralThreadsDrawTheFramesOfOneThread) {
+  fs::path content = GeneratedContent();
+  ASSERT_FALSE(content.empty()) << "the generator failed";
+  for (const char* size : {"1920x1087"}) {
+    const fs::path root = fs::path(VG_CONTENT_TEST_DIR) / "device_bands" / size;
+    const std::string frames = "VESPERGLEN_FRAME_MS=1000 VESPERGLEN_FRAMES=" + std::to_string(kBandedFrames) +
+                               " VESPERGLEN_CAPTURE_EVERY=" + std::to_string(kBandedCaptureEvery) + " ";
+    const auto one = Record(content, root / "one", "software", size, frames + "VESPERGLEN_THREADS=1 ");
+    ASSERT_EQ(one.status, 0) << one.log;
+    const auto three = Record(content, root / "three", "software", size, frames + "VESPERGLEN_THREADS=3 ");
+    ASSERT_EQ(three.status, 0) << three.log;
+    for (int number = 0; number < kBandedFrames; number += kBandedCaptureEvery) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%06d.png", number);
+      ASSERT_TRUE(fs::exists(one.frames / name)) << name;
+      Difference d;
+      EXPECT_TRUE(SameFile(one.frames / name, three.frames / name) ||
+                  (Compare(one.frames / name, three.frames / name, &d) && d.largest == 0))
+          << size << " " << name << ": mean difference " << d.mean << ", largest " << d.largest;
+    }
+  }
+}
 
 }  // namespace
 #endif

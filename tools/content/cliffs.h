@@ -31,4 +31,4 @@ struct WallLook {
 void PaintButtress(Image& image, const GorgeView& view, const WallLook& look, float side, float nearness,
                    uint32_t seed);
 // The rim row of a buttress at a column: where shrubs and trees along its top stand.
-float ButtressRim(const GorgeView& view, float side, float nearness, uint32_t seed, float x);
+float ButtressRim(const GorgeView& view, float side, float nearness, uint32_t seed, float x, int finer = 0);

@@ -2,13 +2,24 @@
 # Records the saver itself showing every default scene, as it first appears and 15 s later,
 # and puts the frames side by side on one sheet; also draws a spectrogram of every ambient
 # sound. Needs ImageMagick and SoX.
-#   tools/content/contact_sheet.sh BUILD_DIR OUT_DIR
+#   tools/content/contact_sheet.sh BUILD_DIR OUT_DIR [WxH]
 # BUILD_DIR holds a built vesperglen and vesperglen_content (any build type); OUT_DIR receives
-# scenes.jpg and sound_<name>.png.
+# scenes.jpg and sound_<name>.png. With WxH the saver draws what a screen of that size shows
+# (VESPERGLEN_SIZE: its fit, its pictures); its 15 s are then drawn in frames of 500 ms, which
+# large frames make worth it.
 set -e
-if [ $# -ne 2 ]; then
-  echo "usage: $0 BUILD_DIR OUT_DIR" >&2
+if [ $# -ne 2 ] && [ $# -ne 3 ]; then
+  echo "usage: $0 BUILD_DIR OUT_DIR [WxH]" >&2
   exit 2
+fi
+size=${3:-}
+frame_ms=20
+later_frames=750  # 15 s at 20 ms a frame
+tile=400x300
+if [ -n "$size" ]; then
+  frame_ms=500
+  later_frames=30
+  tile=480x300
 fi
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -22,10 +33,9 @@ record() {
   mkdir -p "$1"
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VESPERGLEN_AUDIO_OUT="$work/audio.wav" \
     VESPERGLEN_REGISTRY="$work/user.reg" VESPERGLEN_MACHINE_REGISTRY="$work/install/registry.reg" \
-    VESPERGLEN_FRAME_MS=20 VESPERGLEN_FRAMES="$2" VESPERGLEN_CAPTURE="$1" VESPERGLEN_CAPTURE_EVERY="$3" \
-    "$build/vesperglen" /s
+    VESPERGLEN_FRAME_MS=$frame_ms VESPERGLEN_FRAMES="$2" VESPERGLEN_CAPTURE="$1" VESPERGLEN_CAPTURE_EVERY="$3" \
+    VESPERGLEN_SIZE="$size" "$build/vesperglen" /s
 }
-later_frames=750  # 15 s at 20 ms a frame
 labels=""
 for scene in 0 1 2 3 4 5 6 7; do
   # "settings": scene change never (6), volume 80, no day cycle, no clock, start scene, sound off.
@@ -38,11 +48,11 @@ EOF
   # Frame 0 is presented before anything is drawn, so the first picture is frame 1.
   record "$work/first$scene" 1 1
   record "$work/later$scene" $later_frames $later_frames
-  labels="$labels $work/first$scene/frame_000001.png $work/later$scene/frame_000$later_frames.png"
+  labels="$labels $work/first$scene/frame_000001.png $work/later$scene/$(printf frame_%06d.png $later_frames)"
 done
 # Two scenes a row: each as it appears, then mid-scene.
 # shellcheck disable=SC2086
-montage $labels -tile 4x4 -geometry 400x300+3+3 -background '#202020' -quality 82 "$out/scenes.jpg"
+montage $labels -tile 4x4 -geometry "$tile+3+3" -background '#202020' -quality 82 "$out/scenes.jpg"
 
 for sound in "$work"/install/Data/Sounds/*.ogg; do
   name=$(basename "$sound" .ogg)

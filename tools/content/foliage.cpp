@@ -25,6 +25,11 @@ Point BranchPoint(const LeafLook& look, float t, float width, float height) {
 
 // A pointed leaf from its stalk at (x, y): one half catches the light, the midrib is darker.
 void FillLeaf(Image& image, float x, float y, float angle, float length, float width, Rgb base) {
+  const float s = float(image.scale);
+  x = (x - image.originX) * s;
+  y *= s;
+  length *= s;
+  width *= s;
   float cs = std::cos(angle), sn = std::sin(angle);
   int x0 = int(std::floor(x - length - 1)), x1 = int(std::ceil(x + length + 1));
   int y0 = int(std::floor(y - length - 1)), y1 = int(std::ceil(y + length + 1));
@@ -38,6 +43,10 @@ void FillLeaf(Image& image, float x, float y, float angle, float length, float w
       if (coverage <= 0) continue;
       float side = v < 0 ? 1.15f : 0.85f;
       float rib = Smoothstep(0.0f, 1.2f, std::fabs(v)) * 0.15f + 0.85f;
+      if (image.scale > 1) {  // side veins running out from the midrib toward the tip
+        float vein = std::cos((u * 7 - std::fabs(v) / length * 5) * 6.2831853f);
+        rib *= 1 - 0.12f * Smoothstep(0.8f, 1.0f, vein) * Smoothstep(0.5f, 2.0f, std::fabs(v));
+      }
       Over(image, px, py, base * (side * rib * (0.9f + 0.2f * u)), coverage);
     }
 }
@@ -50,9 +59,9 @@ void DrawLeaf(Image& image, float x, float y, float angle, const LeafLook& look,
   FillLeaf(image, x, y, angle, length, width, base);
 }
 
-Image PaintBranch(const LeafLook& look) {
+Image PaintBranch(const LeafLook& look, int scale) {
   const int w = 512, h = 256;
-  Image image(w, h, look.light, 0.0f);
+  Image image = Image::Drawn(w, h, scale, 0, look.light, 0.0f);
   Rng rng(look.seed);
   // Twigs first (as a list), then leaves back to front, so the front layer is the lightest.
   struct Twig {
@@ -98,7 +107,7 @@ void AddFoliagePictures(Content& content) {
   LeafLook beech{MakeRgb(0x16300E), MakeRgb(0x6E9E32), MakeRgb(0x3A2A1C), 26, 12, 7, 0.25f, 11};
   LeafLook birch{MakeRgb(0x35501A), MakeRgb(0xB8CC50), MakeRgb(0x5A4C3C), 15, 9, 10, 0.45f, 23};
   LeafLook oak{MakeRgb(0x10200A), MakeRgb(0x587A28), MakeRgb(0x2C2016), 22, 13, 8, 0.15f, 37};
-  AddPicture(content, "leaves1", "leaves1.tga", PictureFormat::AlphaPair, PaintBranch(beech));
-  AddPicture(content, "leaves2", "leaves2.tga", PictureFormat::AlphaPair, PaintBranch(birch));
-  AddPicture(content, "leaves", "leaves.tga", PictureFormat::Tga, PaintBranch(oak));
+  AddPicture(content, "leaves1", "leaves1.tga", PictureFormat::AlphaPair, [beech](int s) { return PaintBranch(beech, s); });
+  AddPicture(content, "leaves2", "leaves2.tga", PictureFormat::AlphaPair, [birch](int s) { return PaintBranch(birch, s); });
+  AddPicture(content, "leaves", "leaves.tga", PictureFormat::Tga, [oak](int s) { return PaintBranch(oak, s); });
 }

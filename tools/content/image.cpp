@@ -19,6 +19,13 @@ Image::Image(int w, int h, Rgb fill, float alpha) : width(w), height(h), pixels(
   }
 }
 
+Image Image::Drawn(int w, int h, int scale, int margin, Rgb fill, float alpha) {
+  Image image((w + 2 * margin) * scale, h * scale, fill, alpha);
+  image.scale = scale;
+  image.originX = -float(margin);
+  return image;
+}
+
 Rgb Image::ColorAt(int x, int y) const {
   const float* p = At(x, y);
   return {p[0], p[1], p[2]};
@@ -47,6 +54,11 @@ void Over(Image& image, int x, int y, Rgb c, float alpha) {
 }
 
 void FillEllipse(Image& image, float cx, float cy, float rx, float ry, float angle, Rgb c, float alpha) {
+  const float s = float(image.scale);
+  cx = (cx - image.originX) * s;
+  cy *= s;
+  rx *= s;
+  ry *= s;
   float reach = std::max(rx, ry) + 1;
   int x0 = int(std::floor(cx - reach)), x1 = int(std::ceil(cx + reach));
   int y0 = int(std::floor(cy - reach)), y1 = int(std::ceil(cy + reach));
@@ -66,6 +78,13 @@ void FillEllipse(Image& image, float cx, float cy, float rx, float ry, float ang
 
 void FillCapsule(Image& image, float ax, float ay, float bx, float by, float radiusA, float radiusB, Rgb c,
                  float alpha) {
+  const float s = float(image.scale);
+  ax = (ax - image.originX) * s;
+  bx = (bx - image.originX) * s;
+  ay *= s;
+  by *= s;
+  radiusA *= s;
+  radiusB *= s;
   float reach = std::max(radiusA, radiusB) + 1;
   int x0 = int(std::floor(std::min(ax, bx) - reach)), x1 = int(std::ceil(std::max(ax, bx) + reach));
   int y0 = int(std::floor(std::min(ay, by) - reach)), y1 = int(std::ceil(std::max(ay, by) + reach));
@@ -103,6 +122,25 @@ void Sample(const Image& image, float u, float v, bool wrap, float out[4]) {
     float bottom = c[k] + (d[k] - c[k]) * tx;
     out[k] = top + (bottom - top) * ty;
   }
+}
+
+void DrawPicture(Image& target, const Image& picture, float left, float top, float right, float bottom) {
+  for (int py = std::max(0, target.Row(top)); py < std::min(target.height, target.Row(bottom)); ++py)
+    for (int px = std::max(0, target.Column(left)); px < std::min(target.width, target.Column(right)); ++px) {
+      float texel[4];
+      Sample(picture, (target.LX(px) + 0.5f - left) / (right - left), (target.LY(py) + 0.5f - top) / (bottom - top),
+             false, texel);
+      Over(target, px, py, {texel[0], texel[1], texel[2]}, texel[3]);
+    }
+}
+
+Image Crop(const Image& image, int x, int y, int width, int height) {
+  Image out(width, height);
+  out.scale = image.scale;
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col)
+      for (int k = 0; k < 4; ++k) out.At(col, row)[k] = image.At(x + col, y + row)[k];
+  return out;
 }
 
 Image Resize(const Image& image, int width, int height) {

@@ -13,8 +13,10 @@ const char* const kMusicName = "music.ogg";
 // The moment at which thumbnails are taken: clouds and leaves mid-motion.
 static const float kSnapshotMs = 20000;
 
+// The saver's own documentation page, installed beside the content: a name without a folder is
+// opened from the installation folder.
 bool WriteLinks(const std::string& installDir) {
-  return WriteTextFile(installDir + "/links.txt", "link1=https://example.org/vesperglen\n");
+  return WriteTextFile(installDir + "/links.txt", "link1=vesperglen.html\n");
 }
 
 bool WriteLinkPicture(const std::string& installDir, const Content& content) {

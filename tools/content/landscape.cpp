@@ -10,31 +10,32 @@ Rgb SkyGradient(const SkyLook& look, float t) {
   return Mix(look.top, look.horizon, std::pow(Clamp01(t), 1.8f));
 }
 
-static float CloudNoise(float u, float v, uint32_t seed, int cells) {
+static float CloudNoise(float u, float v, uint32_t seed, int cells, int finer) {
   // Domain warping turns plain noise into billows; the warp is periodic too, so it tiles.
   int warpCells = cells * 4 / 5 > 0 ? cells * 4 / 5 : 1;
   float warpU = Fbm(u * 0.8f, v * 0.8f, 2, seed + 50, warpCells) * 0.45f;
   float warpV = Fbm(u * 0.8f + 5.2f, v * 0.8f, 2, seed + 51, warpCells) * 0.3f;
-  return Fbm(u + warpU, v + warpV, 6, seed, cells, 0, 0.5f);
+  return Fbm(u + warpU, v + warpV, 6, seed, cells, 0, 0.5f, finer);
 }
 
-Image PaintSkyTexture(const SkyLook& look, int width, int height) {
-  Image sky(width, height);
+Image PaintSkyTexture(const SkyLook& look, int units, int unitRows, int scale) {
+  Image sky = Image::Drawn(units, unitRows, scale);
+  const int width = sky.width, height = sky.height;
   const int cells = 5;  // noise cells across the width: the period that makes it tile
-  const int lightRows = 8;  // how far below a point the light test looks
+  const int lightRows = 8 * scale;  // how far below a point the light test looks
   Rng rng(look.seed);
   // The cloud field, with a few rows to spare below for the lighting.
   std::vector<float> field(size_t(width) * size_t(height + lightRows));
   for (int y = 0; y < height + lightRows; ++y) {
-    float t = (float(y) + 0.5f) / float(height);
+    float t = (sky.LY(y) + 0.5f) / float(unitRows);
     // Perspective: clouds near the horizon are farther away, so flatter and smaller.
     float squash = 1.0f + 2.5f * t * t;
     for (int x = 0; x < width; ++x)
       field[size_t(y) * size_t(width) + size_t(x)] =
-          CloudNoise(float(x) / float(width) * cells, t * 2.5f * squash, look.seed, cells) * 0.5f + 0.5f;
+          CloudNoise(sky.LX(x) / float(units) * cells, t * 2.5f * squash, look.seed, cells, sky.Finer()) * 0.5f + 0.5f;
   }
   for (int y = 0; y < height; ++y) {
-    float t = (float(y) + 0.5f) / float(height);
+    float t = (sky.LY(y) + 0.5f) / float(unitRows);
     float fade = 1.0f - Smoothstep(0.72f, 0.97f, t);
     for (int x = 0; x < width; ++x) {
       float n = field[size_t(y) * size_t(width) + size_t(x)];
@@ -52,52 +53,60 @@ Image PaintSkyTexture(const SkyLook& look, int width, int height) {
     }
   }
   if (look.stars > 0) {
-    int count = int(look.stars * float(width * height) / 900.0f);
-    for (int i = 0; i < count; ++i) {
-      float x = rng.Range(0, float(width)), y = rng.Range(0, float(height) * 0.8f);
+    int count = int(look.stars * float(units * unitRows) / 900.0f);
+    // The larger picture also shows the faint stars the plain one cannot resolve.
+    int faint = scale > 1 ? count * 2 : 0;
+    for (int i = 0; i < count + faint; ++i) {
+      float x = rng.Range(0, float(units)), y = rng.Range(0, float(unitRows) * 0.8f);
       float bright = std::pow(rng.Unit(), 3.0f) * 0.9f + 0.1f;
-      float* p = sky.At(int(x), int(y));
+      float* p = sky.At(int(x * float(scale)), int(y * float(scale)));
       float clear = 1.0f - Clamp01((p[0] + p[1] + p[2]) * 1.2f - 0.3f);
       Rgb star = Mix(MakeRgb(0xFFF4E0), MakeRgb(0xD8E4FF), rng.Unit());
-      FillEllipse(sky, x, y, 0.6f + bright * 0.8f, 0.6f + bright * 0.8f, 0, star, bright * clear);
+      float radius = i < count ? 0.6f + bright * 0.8f : 0.3f + bright * 0.2f;
+      FillEllipse(sky, x, y, radius, radius, 0, star, bright * clear * (i < count ? 1.0f : 0.6f));
     }
   }
   return sky;
 }
 
-float CrestRow(const Ridge& ridge, float x) {
+float CrestRow(const Ridge& ridge, float x, int finer) {
   float u = x / ridge.wavelength;
-  float smooth = Fbm(u, 0.37f, 5, ridge.seed) * 0.5f + 0.5f;
-  float jagged = RidgedFbm(u * 0.8f, 3.1f, 6, ridge.seed + 17);
+  float smooth = Fbm(u, 0.37f, 5, ridge.seed, 0, 0, 0.5f, finer) * 0.5f + 0.5f;
+  float jagged = RidgedFbm(u * 0.8f, 3.1f, 6, ridge.seed + 17, 0, 0, finer);
   float h = Lerp(smooth, jagged, ridge.sharpness);
   return ridge.baseRow - (h - 0.45f) * 2.0f * ridge.amplitude;
 }
 
 namespace {
 
-// Crest rows for columns -pad .. width + pad, so slopes can be read beyond the picture edge.
+// Crest rows for every pixel column and `pad` units beyond either edge, so slopes can be read
+// beyond the picture edge.
 struct CrestTable {
   std::vector<float> rows;
-  int pad;
+  int pad;  // pixels
+  float originX, scale;
   float At(float x) const {
-    int i = std::clamp(int(x) + pad, 0, int(rows.size()) - 1);
+    int i = std::clamp(int((x - originX) * scale) + pad, 0, int(rows.size()) - 1);
     return rows[size_t(i)];
   }
 };
 
-CrestTable MakeCrests(const Ridge& ridge, int width, int pad) {
-  CrestTable table{std::vector<float>(size_t(width + 2 * pad)), pad};
-  for (int i = 0; i < width + 2 * pad; ++i) table.rows[size_t(i)] = CrestRow(ridge, float(i - pad) + 0.5f);
+CrestTable MakeCrests(const Ridge& ridge, const Image& image, int padUnits) {
+  int pad = padUnits * image.scale, count = image.width + 2 * pad;
+  CrestTable table{std::vector<float>(size_t(count)), pad, image.originX, float(image.scale)};
+  for (int i = 0; i < count; ++i) table.rows[size_t(i)] = CrestRow(ridge, image.LX(i - pad) + 0.5f, image.Finer());
   return table;
 }
 
 }  // namespace
 
 void PaintRange(Image& image, const Ridge& ridge, const RangeLook& look) {
-  CrestTable crests = MakeCrests(ridge, image.width, 400);
-  const int w = image.width, foot = std::min(image.height, int(look.floorRow) + 2);
+  CrestTable crests = MakeCrests(ridge, image, 400);
+  const float s = float(image.scale);
+  const int finer = image.Finer();
+  const int w = image.width, foot = std::min(image.height, image.Row(float(int(look.floorRow) + 2)));
   int first = foot;
-  for (int x = 0; x < w; ++x) first = std::min(first, std::max(0, int(std::floor(crests.At(float(x))))));
+  for (int x = 0; x < w; ++x) first = std::min(first, std::max(0, image.Row(std::floor(crests.At(image.LX(x))))));
   if (first >= foot) return;
   // Relief carved into the face: sharp spurs and gullies that run down the fall line and
   // meander, sized to the range so far ranges carry finer detail than near ones.
@@ -106,10 +115,10 @@ void PaintRange(Image& image, const Ridge& ridge, const RangeLook& look) {
   std::vector<float> relief(size_t(w + 2) * size_t(rows));
   for (int j = 0; j < rows; ++j)
     for (int i = 0; i < w + 2; ++i) {
-      float x = float(i - 1), y = float(first + j - 1);
+      float x = image.LX(i - 1), y = image.LY(first + j - 1);
       float warp = Fbm(x / (cell * 3), y / (cell * 3), 2, ridge.seed + 105) * 1.2f;
-      float spurs = RidgedFbm(x / cell + warp, y / (cell * 2.2f), 5, ridge.seed + 101);
-      float lumps = Fbm(x / (cell * 0.6f), y / (cell * 0.6f), 3, ridge.seed + 103);
+      float spurs = RidgedFbm(x / cell + warp, y / (cell * 2.2f), 5, ridge.seed + 101, 0, 0, finer);
+      float lumps = Fbm(x / (cell * 0.6f), y / (cell * 0.6f), 3, ridge.seed + 103, 0, 0, 0.5f, finer);
       relief[size_t(j) * size_t(w + 2) + size_t(i)] = (spurs * 0.8f + lumps * 0.2f) * cell * 0.5f * look.detail;
     }
   auto at = [&](int x, int y) {
@@ -118,20 +127,22 @@ void PaintRange(Image& image, const Ridge& ridge, const RangeLook& look) {
   };
   // Toward the light, which comes from above on the lit side and a little toward the viewer.
   float lx = -0.62f * look.lightFromLeft, ly = -0.5f, lz = 0.6f;
-  for (int x = 0; x < w; ++x) {
-    float crest = crests.At(float(x));
-    for (int y = std::max(0, int(std::floor(crest))); y < foot; ++y) {
-      float coverage = Clamp01(float(y) + 1.0f - crest);
-      float depth = float(y) - crest;
+  for (int px = 0; px < w; ++px) {
+    const float x = image.LX(px);
+    float crest = crests.At(x);
+    for (int py = std::max(0, image.Row(std::floor(crest))); py < foot; ++py) {
+      const float y = image.LY(py);
+      float coverage = image.Below(y, crest);
+      float depth = y - crest;
       // The big faces: the crest's slope, read over a span that widens with depth, tells which
       // way the mountain below is turned; lower down the carving takes over.
       float span = 3.0f + depth * 0.7f;
-      float slope = (crests.At(float(x) + span) - crests.At(float(x) - span)) / (2 * span);
+      float slope = (crests.At(x + span) - crests.At(x - span)) / (2 * span);
       float facing = std::clamp(-slope * 1.6f * look.lightFromLeft, -1.0f, 1.0f) * Lerp(1.0f, 0.4f, Smoothstep(0, 150, depth));
-      float dx = (at(x + 1, y) - at(x - 1, y)) * 0.5f, dy = (at(x, y + 1) - at(x, y - 1)) * 0.5f;
+      float dx = (at(px + 1, py) - at(px - 1, py)) * 0.5f * s, dy = (at(px, py + 1) - at(px, py - 1)) * 0.5f * s;
       float norm = std::sqrt(dx * dx + dy * dy + 1);
       float lambert = (-dx * lx - dy * ly + lz) / norm;
-      float grain = Fbm(float(x) / 3.0f, float(y) / 3.0f, 2, ridge.seed + 107);
+      float grain = Fbm(x / 3.0f, y / 3.0f, 2, ridge.seed + 107, 0, 0, 0.5f, finer);
       float shade = Clamp01(0.05f + lambert * 0.7f + facing * 0.5f + grain * 0.05f * look.detail);
       shade *= Lerp(1.0f, 0.85f, Smoothstep(0, 160, depth));
       Rgb c = Mix(look.shade, look.lit, shade);
@@ -140,19 +151,19 @@ void PaintRange(Image& image, const Ridge& ridge, const RangeLook& look) {
         // The line follows the relief: snow reaches down the spurs and the shaded gullies
         // and melts back first on the sunny faces.
         float steep = std::sqrt(dx * dx + dy * dy);
-        float spur = at(x, y) / (cell * 0.5f * std::fmax(0.2f, look.detail));
-        float snowLine = look.snowRow + Fbm(float(x) / 40, 0.5f, 4, ridge.seed + 7) * 25.0f + (spur - 0.35f) * 40.0f -
-                         facing * 25.0f;
-        float hold = Smoothstep(1.0f, 0.35f, steep + Fbm(float(x) / 9, float(y) / 9, 2, ridge.seed + 9) * 0.5f);
-        float snow = Smoothstep(snowLine + 12, snowLine - 12, float(y)) * hold;
+        float spur = at(px, py) / (cell * 0.5f * std::fmax(0.2f, look.detail));
+        float snowLine = look.snowRow + Fbm(x / 40, 0.5f, 4, ridge.seed + 7, 0, 0, 0.5f, finer) * 25.0f +
+                         (spur - 0.35f) * 40.0f - facing * 25.0f;
+        float hold = Smoothstep(1.0f, 0.35f, steep + Fbm(x / 9, y / 9, 2, ridge.seed + 9, 0, 0, 0.5f, finer) * 0.5f);
+        float snow = Smoothstep(snowLine + 12, snowLine - 12, y) * hold;
         // Sunlit snow takes a little of the light's colour (pink at dawn), shaded snow the sky's blue.
         Rgb snowLit = Mix(MakeRgb(0xFAF8F2), look.lit, 0.3f);
         Rgb snowColor = Mix(MakeRgb(0x7E8EB8), snowLit, Clamp01(shade * 1.25f + 0.1f));
         c = Mix(c, snowColor, snow);
       }
-      float mist = look.mistRows > 0 ? Smoothstep(look.floorRow - look.mistRows, look.floorRow, float(y)) : 0;
+      float mist = look.mistRows > 0 ? Smoothstep(look.floorRow - look.mistRows, look.floorRow, y) : 0;
       c = Mix(c, look.haze, Clamp01(look.hazeAmount + (1 - look.hazeAmount) * mist * 0.9f));
-      Paint(image, x, y, c, coverage);
+      Paint(image, px, py, c, coverage);
     }
   }
 }
@@ -193,22 +204,35 @@ void PaintFirBough(Image& image, const FirLook& look, float rootX, float rootY, 
     float ex = x + side * reach * rng.Range(0.2f, 0.8f), ey = y + reach * down;
     FillCapsule(image, x, y, ex, ey, needle * 0.55f, needle * 0.25f, c, 1.0f);
   }
+  // Finer needles at larger sizes come from their own numbers, so the tree keeps its shape.
+  Rng fine(rng.state ^ 0x9E3779B9u);
+  for (int k = 0; image.scale > 1 && k < tufts; ++k) {
+    float t = std::pow(fine.Unit(), 0.75f), x, y;
+    at(t, x, y);
+    float reach = std::fmin(needle * (0.8f + 1.6f * (1 - t)), length * 0.4f + needle * 0.4f) * fine.Range(0.6f, 1.1f);
+    float down = fine.Range(-0.5f, 1.0f);
+    float tone = Clamp01(light * (0.3f + 0.7f * Clamp01(0.55f - down * 0.6f)) + fine.Range(-0.15f, 0.15f));
+    Rgb c = Mix(Mix(look.dark, look.light, tone), look.haze, look.hazeAmount);
+    FillCapsule(image, x, y, x + side * reach * fine.Range(0.2f, 0.8f), y + reach * down, needle * 0.25f,
+                needle * 0.1f, c, 0.9f);
+  }
 }
 
 // Far trees are too small for boughs: a ragged spire, lit on its left.
 void PaintFirSpire(Image& image, const FirLook& look, float cx, float baseRow, float height, float halfWidth,
                    uint32_t seed) {
   int x0 = int(cx - halfWidth - 2), x1 = int(cx + halfWidth + 2), y0 = int(baseRow - height - 1);
-  for (int y = std::max(0, y0); y <= int(baseRow) && y < image.height; ++y) {
-    float rise = (baseRow - float(y)) / height;
+  const float s = float(image.scale);
+  for (int py = std::max(0, image.Row(float(y0))); py < image.Row(float(int(baseRow) + 1)) && py < image.height; ++py) {
+    float rise = (baseRow - image.LY(py)) / height;
     if (rise > 1) continue;
     float reach = halfWidth * std::pow(1 - rise, 0.85f) * (0.7f + 0.45f * std::fabs(GradientNoise(rise * 6, 0.5f, seed)));
-    for (int x = std::max(0, x0); x <= x1 && x < image.width; ++x) {
-      float dx = float(x) + 0.5f - cx;
-      float coverage = Clamp01(reach - std::fabs(dx) + 0.5f);
+    for (int px = std::max(0, image.Column(float(x0))); px < image.Column(float(x1 + 1)) && px < image.width; ++px) {
+      float dx = image.LX(px) + 0.5f - cx;
+      float coverage = Clamp01((reach - std::fabs(dx)) * s + 0.5f);
       if (coverage <= 0) continue;
       Rgb c = Mix(Mix(look.dark, look.light, Clamp01(0.4f - dx / (halfWidth + 1) * 0.5f)), look.haze, look.hazeAmount);
-      Over(image, x, y, c, coverage);
+      Over(image, px, py, c, coverage);
     }
   }
 }
@@ -218,7 +242,7 @@ void PaintFirSpire(Image& image, const FirLook& look, float cx, float baseRow, f
 void PaintConifer(Image& image, float cx, float baseRow, float height, float halfWidth, Rgb dark, Rgb light,
                   Rgb haze, float hazeAmount, uint32_t seed) {
   FirLook look{dark, light, haze, hazeAmount};
-  if (height < 14) {
+  if (height * float(image.scale) < 14) {
     PaintFirSpire(image, look, cx, baseRow, height, halfWidth, seed);
     return;
   }
@@ -252,70 +276,107 @@ void PaintConifer(Image& image, float cx, float baseRow, float height, float hal
 
 void PaintForest(Image& image, const Ridge& ridge, const ForestLook& look) {
   // The forest floor first, then rows of crowns back to front along the hill line.
-  for (int x = 0; x < image.width; ++x) {
-    float crest = CrestRow(ridge, float(x) + 0.5f) + look.treeHeight * 0.3f;
-    for (int y = std::max(0, int(std::floor(crest))); y < image.height && y < look.floorRow + 2; ++y) {
-      float n = Fbm(float(x) / 9.0f, float(y) / 7.0f, 3, look.seed + 3) * 0.5f + 0.5f;
+  const int finer = image.Finer();
+  const int floorEnd = image.Row(std::ceil(look.floorRow + 2));
+  for (int px = 0; px < image.width; ++px) {
+    const float x = image.LX(px);
+    float crest = CrestRow(ridge, x + 0.5f, finer) + look.treeHeight * 0.3f;
+    for (int py = std::max(0, image.Row(std::floor(crest))); py < image.height && py < floorEnd; ++py) {
+      const float y = image.LY(py);
+      float n = Fbm(x / 9.0f, y / 7.0f, 3, look.seed + 3, 0, 0, 0.5f, finer) * 0.5f + 0.5f;
       Rgb c = Mix(look.dark, Mix(look.dark, look.light, 0.4f), n);
-      float mist = look.mistRows > 0 ? Smoothstep(look.floorRow - look.mistRows, look.floorRow, float(y)) : 0;
+      float mist = look.mistRows > 0 ? Smoothstep(look.floorRow - look.mistRows, look.floorRow, y) : 0;
       c = Mix(c, look.haze, Clamp01(look.hazeAmount + (1 - look.hazeAmount) * mist * 0.85f));
-      Paint(image, x, y, c, Clamp01(float(y) + 1.0f - crest));
+      Paint(image, px, py, c, image.Below(y, crest));
     }
   }
-  Rng rng(look.seed);
+  auto plant = [&](float cx, float drop, int row, Rng& rng) {
+    float height = look.treeHeight * rng.Range(0.55f, 1.2f) * (rng.Unit() < 0.1f ? 1.35f : 1.0f);
+    float base = CrestRow(ridge, cx, finer) + look.treeHeight * 0.3f + drop + rng.Range(0, 4);
+    float mist = look.mistRows > 0 ? Smoothstep(look.floorRow - look.mistRows, look.floorRow, base) : 0;
+    float haze = Clamp01(look.hazeAmount * (1 - float(row) * 0.15f) + (1 - look.hazeAmount) * mist * 0.25f);
+    Rgb tint = Mix(look.dark, look.light, rng.Range(0.0f, 0.35f));
+    PaintConifer(image, cx, base, height, look.treeWidth * 0.5f * rng.Range(0.8f, 1.2f), look.dark * 0.9f,
+                 Mix(tint, look.light, 0.6f), look.haze, haze, rng.Next());
+  };
+  const float frame = image.FrameWidth(), side = -image.originX;
+  Rng rng(look.seed), sides(look.seed + 7717);
   for (int row = 0; row < 3; ++row) {
     float drop = float(row) * look.treeHeight * 0.22f;
-    for (float cx = -look.spacing; cx < float(image.width) + look.spacing; cx += look.spacing * rng.Range(0.5f, 1.4f)) {
-      float height = look.treeHeight * rng.Range(0.55f, 1.2f) * (rng.Unit() < 0.1f ? 1.35f : 1.0f);
-      float base = CrestRow(ridge, cx) + look.treeHeight * 0.3f + drop + rng.Range(0, 4);
-      float mist = look.mistRows > 0 ? Smoothstep(look.floorRow - look.mistRows, look.floorRow, base) : 0;
-      float haze = Clamp01(look.hazeAmount * (1 - float(row) * 0.15f) + (1 - look.hazeAmount) * mist * 0.25f);
-      Rgb tint = Mix(look.dark, look.light, rng.Range(0.0f, 0.35f));
-      PaintConifer(image, cx, base, height, look.treeWidth * 0.5f * rng.Range(0.8f, 1.2f), look.dark * 0.9f,
-                   Mix(tint, look.light, 0.6f), look.haze, haze, rng.Next());
-    }
+    for (float cx = -look.spacing; cx < frame + look.spacing; cx += look.spacing * rng.Range(0.5f, 1.4f))
+      plant(cx, drop, row, rng);
+    for (float cx = -side - look.spacing; side > 0 && cx < -look.spacing; cx += look.spacing * sides.Range(0.5f, 1.4f))
+      plant(cx, drop, row, sides);
+    for (float cx = frame + look.spacing * 1.5f; side > 0 && cx < frame + side + look.spacing;
+         cx += look.spacing * sides.Range(0.5f, 1.4f))
+      plant(cx, drop, row, sides);
   }
 }
 
-void PaintBank(Image& image, const std::function<float(float)>& topRow, Rgb near, Rgb far, uint32_t seed) {
-  std::vector<float> tops(size_t(image.width));
-  float highest = float(image.height);
-  for (int x = 0; x < image.width; ++x) {
-    tops[size_t(x)] = topRow(float(x) + 0.5f);
-    highest = std::fmin(highest, tops[size_t(x)]);
-  }
-  for (int x = 0; x < image.width; ++x) {
-    float top = tops[size_t(x)];
-    // Tufts of grass break the edge.
-    float tuft = std::fmax(0.0f, Fbm(float(x) / 2.5f, 0.5f, 2, seed + 20)) * 9.0f;
-    float edge = top - tuft;
-    for (int y = std::max(0, int(std::floor(edge))); y < image.height; ++y) {
-      float t = Smoothstep(top - 40, float(image.height), float(y));
-      float scale = 30.0f + 120.0f * t;
-      // Patches of lusher and drier grass, flattened by distance.
-      float patches = Fbm(float(x) / scale, float(y) / scale * (2.5f - 1.5f * t), 4, seed);
-      float grain = Fbm(float(x) / 1.7f, float(y) / 1.7f, 2, seed + 9);
-      float rim = Smoothstep(edge + 14, edge, float(y)) * 0.12f;
-      Rgb c = Mix(far, near, t) * (0.82f + patches * (0.14f + 0.22f * t) + grain * 0.06f + rim);
-      c = Mix(c, MakeRgb(0xA8A448) * (0.6f + 0.4f * t), Clamp01(patches - 0.25f) * 0.35f);
-      Paint(image, x, y, c, Clamp01(float(y) + 1 - edge));
-    }
-  }
-  // Blades: short strokes, light and dark, longer toward the viewer, which is what makes
-  // a meadow read as grass rather than cloth.
-  Rng rng(seed + 31);
-  int strokes = int(float(image.width) * (float(image.height) - highest) * 0.22f);
+namespace {
+
+// Grass blades between layout columns `from` and `to`, `thin` times the usual thickness and
+// length; `tops` holds the bank's top row for every pixel column.
+void PaintBlades(Image& image, const std::vector<float>& tops, float from, float to, float thin, Rgb near, Rgb far,
+                 Rng& rng) {
+  const float rows = float(image.height) / float(image.scale);
+  auto topAt = [&](float x) {
+    return tops[size_t(std::clamp(int((x - image.originX) * float(image.scale)), 0, image.width - 1))];
+  };
+  float highest = rows;
+  for (int px = std::max(0, image.Column(from)); px < std::min(image.width, image.Column(to)); ++px)
+    highest = std::fmin(highest, tops[size_t(px)]);
+  int strokes = int((to - from) * (rows - highest) * 0.22f / (thin * thin));
   for (int k = 0; k < strokes; ++k) {
-    float x = rng.Range(0, float(image.width)), y = rng.Range(highest, float(image.height) + 12);
-    float top = tops[size_t(std::clamp(int(x), 0, image.width - 1))];
-    float t = Smoothstep(top - 40, float(image.height), y);
-    float length = (1.5f + 12 * t * t) * rng.Range(0.6f, 1.3f);
+    float x = from + rng.Range(0, to - from), y = rng.Range(highest, rows + 12);
+    float top = topAt(x);
+    float t = Smoothstep(top - 40, rows, y);
+    float length = (1.5f + 12 * t * t) * rng.Range(0.6f, 1.3f) * thin;
     if (y - length < top + 2) continue;
     float lean = rng.Range(-0.4f, 0.4f) * length;
     Rgb c = Mix(far, near, t) * rng.Range(0.7f, 1.3f);
     if (rng.Unit() < 0.15f) c = Mix(c, MakeRgb(0xC8C060), 0.35f);
-    FillCapsule(image, x, y, x + lean, y - length, 0.35f + 0.6f * t, 0.15f, c, 0.45f + 0.4f * t);
+    FillCapsule(image, x, y, x + lean, y - length, (0.35f + 0.6f * t) * thin, 0.15f * thin, c, 0.45f + 0.4f * t);
   }
+}
+
+}  // namespace
+
+void PaintBank(Image& image, const std::function<float(float)>& topRow, Rgb near, Rgb far, uint32_t seed) {
+  const int finer = image.Finer();
+  const float rows = float(image.height) / float(image.scale);
+  std::vector<float> tops(size_t(image.width));
+  for (int px = 0; px < image.width; ++px) tops[size_t(px)] = topRow(image.LX(px) + 0.5f);
+  for (int px = 0; px < image.width; ++px) {
+    const float x = image.LX(px);
+    float top = tops[size_t(px)];
+    // Tufts of grass break the edge.
+    float tuft = std::fmax(0.0f, Fbm(x / 2.5f, 0.5f, 2, seed + 20, 0, 0, 0.5f, finer)) * 9.0f;
+    float edge = top - tuft;
+    for (int py = std::max(0, image.Row(std::floor(edge))); py < image.height; ++py) {
+      const float y = image.LY(py);
+      float t = Smoothstep(top - 40, rows, y);
+      float scale = 30.0f + 120.0f * t;
+      // Patches of lusher and drier grass, flattened by distance.
+      float patches = Fbm(x / scale, y / scale * (2.5f - 1.5f * t), 4, seed, 0, 0, 0.5f, finer);
+      float grain = Fbm(x / 1.7f, y / 1.7f, 2, seed + 9, 0, 0, 0.5f, finer);
+      float rim = Smoothstep(edge + 14, edge, y) * 0.12f;
+      Rgb c = Mix(far, near, t) * (0.82f + patches * (0.14f + 0.22f * t) + grain * 0.06f + rim);
+      c = Mix(c, MakeRgb(0xA8A448) * (0.6f + 0.4f * t), Clamp01(patches - 0.25f) * 0.35f);
+      Paint(image, px, py, c, image.Below(y, edge));
+    }
+  }
+  // Blades: short strokes, light and dark, longer toward the viewer, which is what makes
+  // a meadow read as grass rather than cloth. The frame's blades come first and from their own
+  // numbers, so a wide picture's middle is the plain one.
+  Rng rng(seed + 31), sides(seed + 33), fine(seed + 35);
+  const float frame = image.FrameWidth(), side = -image.originX;
+  PaintBlades(image, tops, 0, frame, 1, near, far, rng);
+  if (side > 0) {
+    PaintBlades(image, tops, -side, 0, 1, near, far, sides);
+    PaintBlades(image, tops, frame, frame + side, 1, near, far, sides);
+  }
+  if (image.scale > 1) PaintBlades(image, tops, -side, frame + side, 0.5f, near, far, fine);
 }
 
 void PaintShrubs(Image& image, const std::function<float(float)>& topRow, float fromX, float toX, float size,
@@ -335,58 +396,74 @@ void PaintShrubs(Image& image, const std::function<float(float)>& topRow, float 
       FillEllipse(image, bx, by, blob, blob * 0.7f, rng.Range(-1.0f, 1.0f),
                   Mix(dark, light, lit * (0.4f + 0.6f * float(k) / float(count - 1))), 1.0f);
     }
+    // Small leaves over the outer dome, seen only at the larger size; from their own numbers.
+    Rng fine(rng.state ^ 0x85EBCA77u);
+    for (int k = 0; image.scale > 1 && k < count / 2; ++k) {
+      float a = fine.Range(3.1415927f, 6.2831853f), d = std::sqrt(fine.Range(0.4f, 1.0f)) * r;
+      float bx = x + std::cos(a) * d * 1.2f, by = base + std::sin(a) * d;
+      float lit = Clamp01(0.55f - std::cos(a) * 0.3f * d / r + (base - by) / r * 0.35f + fine.Range(-0.2f, 0.2f));
+      float blob = leaf * fine.Range(0.3f, 0.5f);
+      FillEllipse(image, bx, by, blob, blob * 0.6f, fine.Range(-1.0f, 1.0f), Mix(dark, light, lit), 0.9f);
+    }
   }
 }
 
 void PaintRock(Image& image, const std::function<float(float)>& topRow, float bottomRow, const RockLook& look) {
-  int w = image.width, rows = std::min(image.height, int(bottomRow) + 1);
+  const float s = float(image.scale);
+  const int finer = image.Finer();
+  int w = image.width, rows = std::min(image.height, image.Row(float(int(bottomRow) + 1)));
   std::vector<float> tops(static_cast<size_t>(w));
   int first = rows;
   for (int x = 0; x < w; ++x) {
-    tops[size_t(x)] = topRow(float(x) + 0.5f);
-    first = std::min(first, std::max(0, int(std::floor(tops[size_t(x)]))));
+    tops[size_t(x)] = topRow(image.LX(x) + 0.5f);
+    first = std::min(first, std::max(0, image.Row(std::floor(tops[size_t(x)]))));
   }
   if (first >= rows) return;
   // Relief first, then light from its differences: one noise evaluation per pixel.
   int h = rows - first;
   std::vector<float> relief(size_t(w) * size_t(h));
-  for (int y = first; y < rows; ++y)
-    for (int x = 0; x < w; ++x) {
-      float warp = Fbm(float(x) / 90, float(y) / 90, 2, look.seed + 5) * 0.8f;
-      float layered = Fbm(float(x) / 160, float(y) / 16 + warp, 5, look.seed);
-      float blocky = RidgedFbm(float(x) / 55, float(y) / 55, 5, look.seed + 9);
-      relief[size_t(y - first) * size_t(w) + size_t(x)] = Lerp(blocky, layered * 0.5f + 0.5f, look.strata);
+  for (int py = first; py < rows; ++py)
+    for (int px = 0; px < w; ++px) {
+      const float x = image.LX(px), y = image.LY(py);
+      float warp = Fbm(x / 90, y / 90, 2, look.seed + 5) * 0.8f;
+      float layered = Fbm(x / 160, y / 16 + warp, 5, look.seed, 0, 0, 0.5f, finer);
+      float blocky = RidgedFbm(x / 55, y / 55, 5, look.seed + 9, 0, 0, finer);
+      relief[size_t(py - first) * size_t(w) + size_t(px)] = Lerp(blocky, layered * 0.5f + 0.5f, look.strata);
     }
   auto at = [&](int x, int y) {
     x = std::clamp(x, 0, w - 1);
     y = std::clamp(y, first, rows - 1);
     return relief[size_t(y - first) * size_t(w) + size_t(x)];
   };
-  for (int x = 0; x < w; ++x) {
-    float top = tops[size_t(x)];
-    for (int y = std::max(0, int(std::floor(top))); y < rows; ++y) {
-      float dx = at(x + 1, y) - at(x - 1, y), dy = at(x, y + 1) - at(x, y - 1);
-      float light = Clamp01(0.55f - (dx + dy * 0.7f) * 9.0f + (at(x, y) - 0.5f) * 0.4f);
+  for (int px = 0; px < w; ++px) {
+    float top = tops[size_t(px)];
+    for (int py = std::max(0, image.Row(std::floor(top))); py < rows; ++py) {
+      const float x = image.LX(px), y = image.LY(py);
+      float dx = (at(px + 1, py) - at(px - 1, py)) * s, dy = (at(px, py + 1) - at(px, py - 1)) * s;
+      float light = Clamp01(0.55f - (dx + dy * 0.7f) * 9.0f + (at(px, py) - 0.5f) * 0.4f);
       Rgb c = Mix(look.dark, look.light, light);
       // Moss gathers where the relief faces up: ledges and the tops of blocks.
-      float moss = Smoothstep(0.0f, 0.05f, dy) * Smoothstep(-0.2f, 0.3f, Fbm(float(x) / 25, float(y) / 25, 3, look.seed + 2));
+      float moss = Smoothstep(0.0f, 0.05f, dy) * Smoothstep(-0.2f, 0.3f, Fbm(x / 25, y / 25, 3, look.seed + 2, 0, 0, 0.5f, finer));
       c = Mix(c, look.moss * (0.6f + light * 0.6f), moss * look.mossAmount);
       c = Mix(c, look.haze, look.hazeAmount);
-      Paint(image, x, y, c, Clamp01(float(y) + 1 - top));
+      Paint(image, px, py, c, image.Below(y, top));
     }
   }
 }
 
 void PaintReflection(Image& image, int waterRow, int bottomRow, Rgb waterTint, float strength, uint32_t seed) {
   Image source = image;
-  for (int y = waterRow; y < bottomRow && y < image.height; ++y) {
-    float distance = float(y - waterRow);
+  const float s = float(image.scale);
+  for (int py = image.Row(float(waterRow)); py < image.Row(float(bottomRow)) && py < image.height; ++py) {
+    float distance = image.LY(py) - float(waterRow);
     float t = distance / float(std::max(1, bottomRow - waterRow));
-    for (int x = 0; x < image.width; ++x) {
-      float wobble = Fbm(float(x) / 90.0f, distance / (3.0f + distance * 0.08f), 3, seed) * (1.5f + distance * 0.06f);
-      int sx = std::clamp(int(float(x) + wobble * 2.0f), 0, image.width - 1);
-      int sy = std::clamp(int(float(waterRow) - distance * 1.05f - 1 + wobble), 0, image.height - 1);
-      float* p = image.At(x, y);
+    for (int px = 0; px < image.width; ++px) {
+      const float x = image.LX(px);
+      float wobble = Fbm(x / 90.0f, distance / (3.0f + distance * 0.08f), 3, seed, 0, 0, 0.5f, image.Finer()) *
+                     (1.5f + distance * 0.06f);
+      int sx = std::clamp(int((x + wobble * 2.0f - image.originX) * s), 0, image.width - 1);
+      int sy = std::clamp(int((float(waterRow) - distance * 1.05f - 1 + wobble) * s), 0, image.height - 1);
+      float* p = image.At(px, py);
       if (p[3] >= 0.999f) continue;  // land in front of the water stays as it is
       Rgb mirrored = source.ColorAt(sx, sy);
       float solid = source.AlphaAt(sx, sy);
@@ -400,56 +477,55 @@ void PaintReflection(Image& image, int waterRow, int bottomRow, Rgb waterTint, f
   }
 }
 
-Image PaintWaterTexture(Rgb deep, Rgb light, Rgb glint, uint32_t seed) {
-  const int w = 512, h = 256;
-  Image water(w, h);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      float u = float(x) / float(w), v = float(y) / float(h);
-      // Long horizontal ripples: many cells across, few down.
-      float swell = Fbm(u * 3, v * 12, 5, seed, 3, 12, 0.55f);
-      float ripple = Fbm(u * 8, v * 48, 3, seed + 5, 8, 48, 0.5f);
-      float level = Clamp01(0.5f + swell * 0.55f + ripple * 0.35f);
-      Rgb c = Mix(deep, light, level);
-      float sparkle = Smoothstep(0.55f, 0.8f, ripple * 0.5f + swell * 0.6f + 0.2f);
-      c = Mix(c, glint, sparkle * 0.7f);
-      float* p = water.At(x, y);
+namespace {
+
+// A layer texture painted from its texture coordinates (0..1 across and down) alone.
+template <typename Colour>
+Image PaintByCoordinates(int w, int h, int scale, Colour colour) {
+  Image image = Image::Drawn(w, h, scale);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      Rgb c = colour(image.LX(x) / float(w), image.LY(y) / float(h), image.Finer());
+      float* p = image.At(x, y);
       p[0] = c.r;
       p[1] = c.g;
       p[2] = c.b;
     }
-  }
-  return water;
+  return image;
 }
 
-Image PaintWaterfallTexture(Rgb shadow, Rgb foam, uint32_t seed) {
-  const int w = 256, h = 512;
-  Image fall(w, h);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      float u = float(x) / float(w), v = float(y) / float(h);
-      // Streaks: fine across, long down; a second, coarser layer breaks them into sheets.
-      float streak = Fbm(u * 32, v * 4, 4, seed, 32, 4, 0.6f);
-      float sheet = Fbm(u * 6, v * 6, 4, seed + 3, 6, 6, 0.5f);
-      float level = Clamp01(0.55f + streak * 0.8f + sheet * 0.35f);
-      Rgb c = Mix(shadow, foam, level);
-      float* p = fall.At(x, y);
-      p[0] = c.r;
-      p[1] = c.g;
-      p[2] = c.b;
-    }
-  }
-  return fall;
+}  // namespace
+
+Image PaintWaterTexture(Rgb deep, Rgb light, Rgb glint, uint32_t seed, int scale) {
+  return PaintByCoordinates(512, 256, scale, [=](float u, float v, int finer) {
+    // Long horizontal ripples: many cells across, few down.
+    float swell = Fbm(u * 3, v * 12, 5, seed, 3, 12, 0.55f, finer);
+    float ripple = Fbm(u * 8, v * 48, 3, seed + 5, 8, 48, 0.5f, finer);
+    float level = Clamp01(0.5f + swell * 0.55f + ripple * 0.35f);
+    Rgb c = Mix(deep, light, level);
+    float sparkle = Smoothstep(0.55f, 0.8f, ripple * 0.5f + swell * 0.6f + 0.2f);
+    return Mix(c, glint, sparkle * 0.7f);
+  });
 }
 
-Image PaintSprayPuff(uint32_t seed) {
+Image PaintWaterfallTexture(Rgb shadow, Rgb foam, uint32_t seed, int scale) {
+  return PaintByCoordinates(256, 512, scale, [=](float u, float v, int finer) {
+    // Streaks: fine across, long down; a second, coarser layer breaks them into sheets.
+    float streak = Fbm(u * 32, v * 4, 4, seed, 32, 4, 0.6f, finer);
+    float sheet = Fbm(u * 6, v * 6, 4, seed + 3, 6, 6, 0.5f, finer);
+    float level = Clamp01(0.55f + streak * 0.8f + sheet * 0.35f);
+    return Mix(shadow, foam, level);
+  });
+}
+
+Image PaintSprayPuff(uint32_t seed, int scale) {
   const int size = 128;
-  Image puff(size, size, {0, 0, 0}, 1.0f);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      float dx = (float(x) + 0.5f) / size * 2 - 1, dy = (float(y) + 0.5f) / size * 2 - 1;
+  Image puff = Image::Drawn(size, size, scale, 0, {0, 0, 0}, 1.0f);
+  for (int y = 0; y < puff.height; ++y) {
+    for (int x = 0; x < puff.width; ++x) {
+      float dx = (puff.LX(x) + 0.5f) / size * 2 - 1, dy = (puff.LY(y) + 0.5f) / size * 2 - 1;
       float r = std::sqrt(dx * dx + dy * dy);
-      float billow = Fbm(dx * 2.5f, dy * 2.5f, 4, seed) * 0.25f;
+      float billow = Fbm(dx * 2.5f, dy * 2.5f, 4, seed, 0, 0, 0.5f, puff.Finer() * 2) * 0.25f;
       // Black rim: the puff is added to the picture, so black is invisible and the edge never shows.
       float v = std::pow(Clamp01(1 - (r + billow) / 0.92f), 1.6f) * 0.75f;
       float* p = puff.At(x, y);

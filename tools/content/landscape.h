@@ -17,7 +17,7 @@ struct SkyLook {
 // Sky colour at a height t (0 at the top of the sky, 1 at the horizon).
 Rgb SkyGradient(const SkyLook& look, float t);
 // Tiles horizontally; clouds flatten toward the bottom row, which is the horizon.
-Image PaintSkyTexture(const SkyLook& look, int width, int height);
+Image PaintSkyTexture(const SkyLook& look, int width, int height, int scale);
 
 // A range of hills or mountains: its crest row at each column, seen from afar.
 struct Ridge {
@@ -27,7 +27,7 @@ struct Ridge {
   float sharpness = 0.5f;  // 0 rolling hills .. 1 jagged peaks
   uint32_t seed = 1;
 };
-float CrestRow(const Ridge& ridge, float x);
+float CrestRow(const Ridge& ridge, float x, int finer = 0);
 
 struct RangeLook {
   Rgb lit, shade;          // rock or grass facing and turned away from the light
@@ -41,7 +41,8 @@ struct RangeLook {
 };
 void PaintRange(Image& image, const Ridge& ridge, const RangeLook& look);
 
-// A hill line covered by conifers; crowns break the skyline.
+// A hill line covered by conifers; crowns break the skyline. On a wide picture the sides get
+// trees of their own, so the frame's trees stay where they are.
 struct ForestLook {
   Rgb dark, light, haze;
   float hazeAmount = 0.2f;
@@ -59,6 +60,7 @@ void PaintConifer(Image& image, float cx, float baseRow, float height, float hal
 void PaintBank(Image& image, const std::function<float(float)>& topRow, Rgb near, Rgb far, uint32_t seed);
 
 // Round bushes along a bank's edge, breaking its outline; lit from the upper left.
+// Ranges are layout columns.
 void PaintShrubs(Image& image, const std::function<float(float)>& topRow, float fromX, float toX, float size,
                  Rgb dark, Rgb light, uint32_t seed);
 
@@ -79,6 +81,6 @@ void PaintRock(Image& image, const std::function<float(float)>& topRow, float bo
 void PaintReflection(Image& image, int waterRow, int bottomRow, Rgb waterTint, float strength, uint32_t seed);
 
 // Layer textures; all tile in the directions they scroll.
-Image PaintWaterTexture(Rgb deep, Rgb light, Rgb glint, uint32_t seed);
-Image PaintWaterfallTexture(Rgb shadow, Rgb foam, uint32_t seed);
-Image PaintSprayPuff(uint32_t seed);
+Image PaintWaterTexture(Rgb deep, Rgb light, Rgb glint, uint32_t seed, int scale);
+Image PaintWaterfallTexture(Rgb shadow, Rgb foam, uint32_t seed, int scale);
+Image PaintSprayPuff(uint32_t seed, int scale);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content.h"
+#include "byte_writer.h"
 #include "content_files.h"
 #include "install_files.h"
 #include "picture_files.h"
@@ -32,17 +33,11 @@ void PrintUsage() {
 bool WritePictures(const std::string& dataDir, const Content& content) {
   bool ok = true;
   for (const Picture& picture : content.pictures) {
-    std::string path = dataDir + "/" + picture.file;
-    // Skies are smooth gradients stretched over the screen: at the usual quality their dark
-    // parts break into 8 x 8 blocks, so they are kept finer.
-    int quality = picture.entry.rfind("sky", 0) == 0 ? 97 : 92;
-    if (picture.format == PictureFormat::Jpeg) ok = WriteJpeg(path, picture.image, quality) && ok;
-    if (picture.format == PictureFormat::Tga) ok = WriteTga(path, picture.image) && ok;
-    if (picture.format == PictureFormat::AlphaPair) {
-      std::string stem = picture.file.substr(0, picture.file.find('.'));
-      ok = WriteAlphaJpeg(dataDir + "/_a_" + stem + ".jpg", picture.image, 92) && ok;
-    }
+    EncodedFile file = EncodePicture(picture.entry, StoredName(picture.file, picture.format), picture.format, picture.image);
+    ok = !file.bytes.empty() && WriteWholeFile(dataDir + "/" + file.name, file.bytes) && ok;
   }
+  for (const EncodedFile& file : content.files)
+    ok = !file.bytes.empty() && WriteWholeFile(dataDir + "/" + file.name, file.bytes) && ok;
   for (size_t i = 0; i < content.scenes.size(); ++i) {
     ok = WriteAlphaJpeg(dataDir + "/_a_back" + std::to_string(i) + ".jpg", content.scenes[i].background, 93) && ok;
     ok = WriteLevel(dataDir + "/level" + std::to_string(i) + ".lev", content.scenes[i]) && ok;

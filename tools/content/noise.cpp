@@ -58,11 +58,11 @@ float GradientNoise(float x, float y, uint32_t seed, int periodX, int periodY) {
   return (top + (bottom - top) * v) * 1.41421356f;
 }
 
-float Fbm(float x, float y, int octaves, uint32_t seed, int periodX, int periodY, float gain) {
+float Fbm(float x, float y, int octaves, uint32_t seed, int periodX, int periodY, float gain, int finer) {
   float sum = 0, amplitude = 1, norm = 0;
-  for (int i = 0; i < octaves; ++i) {
+  for (int i = 0; i < octaves + finer; ++i) {
     sum += amplitude * GradientNoise(x, y, seed + uint32_t(i) * 1013u, periodX, periodY);
-    norm += amplitude;
+    if (i < octaves) norm += amplitude;
     amplitude *= gain;
     x *= 2;
     y *= 2;
@@ -72,13 +72,13 @@ float Fbm(float x, float y, int octaves, uint32_t seed, int periodX, int periodY
   return sum / norm;
 }
 
-float RidgedFbm(float x, float y, int octaves, uint32_t seed, int periodX, int periodY) {
+float RidgedFbm(float x, float y, int octaves, uint32_t seed, int periodX, int periodY, int finer) {
   float sum = 0, amplitude = 1, norm = 0, weight = 1;
-  for (int i = 0; i < octaves; ++i) {
+  for (int i = 0; i < octaves + finer; ++i) {
     float n = 1.0f - std::fabs(GradientNoise(x, y, seed + uint32_t(i) * 7919u, periodX, periodY));
     n *= n;
     sum += amplitude * n * weight;
-    norm += amplitude;
+    if (i < octaves) norm += amplitude;
     // Later octaves only roughen the crests, as erosion does, not the smooth valleys.
     weight = std::fmin(1.0f, n * 1.5f);
     amplitude *= 0.5f;

@@ -17,9 +17,10 @@ struct Rng {
 float GradientNoise(float x, float y, uint32_t seed, int periodX = 0, int periodY = 0);
 
 // Sum of octaves, each at twice the frequency and `gain` times the amplitude of the last;
-// the periods double with the frequency so the sum tiles like its first octave.
+// the periods double with the frequency so the sum tiles like its first octave. `finer`
+// octaves beyond those add detail for larger pictures without changing the sum's scale.
 float Fbm(float x, float y, int octaves, uint32_t seed, int periodX = 0, int periodY = 0,
-          float gain = 0.5f);
+          float gain = 0.5f, int finer = 0);
 
 // Sharp-crested variant for mountain ridges and rock: in [0, 1], peaks where the noise crosses 0.
-float RidgedFbm(float x, float y, int octaves, uint32_t seed, int periodX = 0, int periodY = 0);
+float RidgedFbm(float x, float y, int octaves, uint32_t seed, int periodX = 0, int periodY = 0, int finer = 0);

@@ -36,7 +36,7 @@ static void AppendToVector(void* context, void* data, int size) {
   out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
 }
 
-static std::vector<uint8_t> EncodeJpeg(const Image& image, int quality) {
+std::vector<uint8_t> EncodeJpeg(const Image& image, int quality) {
   std::vector<uint8_t> out;
   std::vector<uint8_t> rgb = ToBytes(image, 3);
   stbi_write_jpg_to_func(AppendToVector, &out, image.width, image.height, 3, rgb.data(), quality);
@@ -53,21 +53,30 @@ bool WriteJpeg(const std::string& path, const Image& image, int quality) {
   return WriteWholeFile(path, EncodeJpeg(image, quality));
 }
 
-bool WriteAlphaJpeg(const std::string& path, const Image& image, int quality) {
+std::vector<uint8_t> EncodeAlphaJpeg(const std::string& name, const Image& image, int quality) {
   std::vector<uint8_t> file = EncodeJpeg(image, quality);
   if (file.empty() || JpegLength(file.data(), file.size()) != file.size()) {
-    std::fprintf(stderr, "%s: the picture's end marker is not at its end\n", path.c_str());
-    return false;
+    std::fprintf(stderr, "%s: the picture's end marker is not at its end\n", name.c_str());
+    return {};
   }
   std::vector<uint8_t> rgba = ToBytes(image, 4);
   for (size_t i = 3; i < rgba.size(); i += 4) file.push_back(rgba[i]);
-  return WriteWholeFile(path, file);
+  return file;
 }
 
-bool WriteTga(const std::string& path, const Image& image) {
-  std::vector<uint8_t> rgba = ToBytes(image, 4);
-  return stbi_write_tga(path.c_str(), image.width, image.height, 4, rgba.data()) != 0;
+bool WriteAlphaJpeg(const std::string& path, const Image& image, int quality) {
+  std::vector<uint8_t> file = EncodeAlphaJpeg(path, image, quality);
+  return !file.empty() && WriteWholeFile(path, file);
 }
+
+std::vector<uint8_t> EncodeTga(const Image& image) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> rgba = ToBytes(image, 4);
+  stbi_write_tga_to_func(AppendToVector, &out, image.width, image.height, 4, rgba.data());
+  return out;
+}
+
+bool WriteTga(const std::string& path, const Image& image) { return WriteWholeFile(path, EncodeTga(image)); }
 
 bool WriteBmp(const std::string& path, const Image& image) {
   std::vector<uint8_t> rgb = ToBytes(image, 3);

@@ -8,9 +8,13 @@
 #include "image.h"
 
 std::vector<uint8_t> ToBytes(const Image& image, int channels);
-bool WriteJpeg(const std::string& path, const Image& image, int quality);
+std::vector<uint8_t> EncodeJpeg(const Image& image, int quality);
 // A JPEG followed by one alpha byte per pixel: the engine finds the split at the first
-// end-of-image marker, so the writer refuses pictures whose marker would appear early.
+// end-of-image marker, so the encoder refuses pictures whose marker would appear early
+// (empty result, with a message naming `name`).
+std::vector<uint8_t> EncodeAlphaJpeg(const std::string& name, const Image& image, int quality);
+std::vector<uint8_t> EncodeTga(const Image& image);  // 32-bit with alpha
+bool WriteJpeg(const std::string& path, const Image& image, int quality);
 bool WriteAlphaJpeg(const std::string& path, const Image& image, int quality);
 bool WriteTga(const std::string& path, const Image& image);  // 32-bit with alpha
 bool WriteBmp(const std::string& path, const Image& image);  // 24-bit, what LoadImage reads

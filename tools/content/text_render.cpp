@@ -90,7 +90,7 @@ void DrawGlyphCell(Image& image, int codePoint, int cellX, int cellY, int cellSi
 
 // A dark halo in the alpha around every glyph keeps the white clock legible over light
 // skies and pale rock. Colour is white inside the glyph and black in the halo.
-void AddGlyphHalo(Image& atlas) {
+void AddGlyphHalo(Image& atlas, int scale) {
   const int w = atlas.width, h = atlas.height;
   std::vector<float> glyph(size_t(w) * size_t(h)), halo(glyph.size());
   for (int y = 0; y < h; ++y)
@@ -101,15 +101,17 @@ void AddGlyphHalo(Image& atlas) {
   // Dilation: a solid ring a texel and a half wide that fades out over as much again, shifted
   // half a texel down and right like a cast shadow. Thinner rings vanish when the saver
   // draws the cell smaller than its texels.
-  const int reach = 3;
+  // Measured in texels of the plain picture, so the larger one has the same halo, finer.
+  const int reach = 3 * scale;
+  const float s = float(scale);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       float best = 0;
       for (int dy = -reach; dy <= reach; ++dy)
         for (int dx = -reach; dx <= reach; ++dx) {
-          float d = std::sqrt(float(dx * dx + dy * dy));
+          float d = std::sqrt(float(dx * dx + dy * dy)) / s;
           float weight = Clamp01((3.3f - d) / 1.8f);
-          float shifted = 0.5f * (at(x - dx, y - dy) + at(x - dx - 1, y - dy - 1));
+          float shifted = 0.5f * (at(x - dx, y - dy) + at(x - dx - scale, y - dy - scale));
           best = std::fmax(best, shifted * weight);
         }
       halo[size_t(y) * size_t(w) + size_t(x)] = best;
@@ -140,27 +142,51 @@ void DrawText(Image& image, const std::string& text, float x, float baseline, fl
   }
 }
 
-bool WriteFontFiles(const std::string& dataDir) {
-  const int grid = 16, cell = 32;
-  // At the clock's size 14 a texel is 0.875 units wide. An em of 15 texels puts the longest
-  // clock, "08:40:17 PM", between its first glyph's centre at x = 300 and x = 388 including
-  // its halo, clear of the screen's right edge at 400.
-  const float scale = stbtt_ScaleForMappingEmToPixels(&clockFace.info, 15.0f);
-  Image atlas(grid * cell, grid * cell, {1, 1, 1}, 0.0f);
-  ByteWriter dat;
-  dat.I32(grid);
+namespace {
+
+constexpr int kGrid = 16, kCell = 32;
+
+// At the clock's size 14 a texel is 0.875 units wide. An em of 15 texels puts the longest
+// clock, "08:40:17 PM", between its first glyph's centre at x = 300 and x = 388 including
+// its halo, clear of the screen's right edge at 400.
+float FontScale() { return stbtt_ScaleForMappingEmToPixels(&clockFace.info, 15.0f); }
+
+// A width byte is the advance in texels of a 512-texel-wide picture; the glyph is centred on
+// the rounded advance, the one the saver lays out with.
+std::vector<uint8_t> GlyphWidths() {
   std::vector<uint8_t> widths(256, 0);
   for (int code = 0; code < 256; ++code) {
     int codePoint = CodePoint1252(code);
     if (codePoint == 0) continue;
-    // A width byte is the advance in texels of a 512-texel-wide picture; the glyph is centred
-    // on the rounded advance, the one the saver lays out with.
-    long advance = std::lround(std::fmin(GlyphAdvance(codePoint, scale), float(cell)) * 512.0f / float(grid * cell));
+    long advance = std::lround(std::fmin(GlyphAdvance(codePoint, FontScale()), float(kCell)) * 512.0f / float(kGrid * kCell));
     widths[size_t(code)] = uint8_t(advance);
-    DrawGlyphCell(atlas, codePoint, (code % grid) * cell, (code / grid) * cell, cell, scale, float(advance));
   }
-  AddGlyphHalo(atlas);
-  dat.Bytes(widths.data(), widths.size());
+  return widths;
+}
+
+// The glyph grid at a scale: the larger picture has the same cells, twice the texels each way,
+// so the metrics of font.dat times the scale describe it.
+Image PaintFontAtlas(const std::vector<uint8_t>& widths, int scale) {
+  const int cell = kCell * scale;
+  Image atlas(kGrid * cell, kGrid * cell, {1, 1, 1}, 0.0f);
+  for (int code = 0; code < 256; ++code) {
+    int codePoint = CodePoint1252(code);
+    if (codePoint == 0) continue;
+    DrawGlyphCell(atlas, codePoint, (code % kGrid) * cell, (code / kGrid) * cell, cell, FontScale() * float(scale),
+                  float(widths[size_t(code)]) * float(scale));
+  }
+  AddGlyphHalo(atlas, scale);
+  return atlas;
+}
+
+}  // namespace
+
+bool WriteFontFiles(const std::string& dataDir) {
+  std::vector<uint8_t> widths = GlyphWidths();
+  ByteWriter dat;
+  dat.I32(kGrid);
+  for (uint8_t width : widths) dat.U8(width);
   for (int code = 0; code < 256; ++code) dat.U8(uint8_t(code));
-  return WriteTga(dataDir + "/font.tga", atlas) && WriteWholeFile(dataDir + "/font.dat", dat.data);
+  return WriteTga(dataDir + "/font.tga", PaintFontAtlas(widths, 1)) &&
+         WriteTga(dataDir + "/font@2x.tga", PaintFontAtlas(widths, 2)) && WriteWholeFile(dataDir + "/font.dat", dat.data);
 }

@@ -107,8 +107,25 @@ struct RasterContext {
   SpanBlend spanBlend;
   int touchedLeft, touchedTop, touchedRight, touchedBottom;  // pixels the draw may have changed
   const OpaqueCover* cover;  // pixels a later draw covers, which shading straight into the target skips
+  // The rows this context draws: chunks of kBandRows rows taken in turn by `bandCount` contexts,
+  // so that each has a like share of the sky, the land and the water.
+  int bandIndex = 0;
+  int bandCount = 1;
   uint32_t source[kMaxSpanWidth];
 };
+
+constexpr int kBandRows = 16;
+
+inline bool OwnsRow(const RasterContext& c, int row) {
+  return c.bandCount == 1 || (row / kBandRows) % c.bandCount == c.bandIndex;
+}
+
+// The first row at or below `row` (>= 0) that the context draws.
+inline int FirstOwnedRow(const RasterContext& c, int row) {
+  const int chunk = row / kBandRows;
+  const int ahead = ((c.bandIndex - chunk % c.bandCount) % c.bandCount + c.bandCount) % c.bandCount;
+  return ahead == 0 ? row : (chunk + ahead) * kBandRows;
+}
 
 // Whether draws skip pixels they cannot change (clear texels blended by alpha, pixels a cover
 // holds); true but where tests and benchmarks compare with shading every pixel.

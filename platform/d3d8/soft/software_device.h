@@ -25,3 +25,10 @@ void SoftwareDeviceSkipUnchangedPixels(bool skip);
 
 // Number of draws the device holds back, not yet shaded.
 int SoftwareDeviceHeldDraws(IDirect3DDevice8* device);
+
+// Draws every frame by `threads` bands of rows, one thread each, whatever its size; 0 brings back
+// the automatic choice (one thread for small frames, else VESPERGLEN_THREADS or every processor).
+void SoftwareDeviceSetDrawThreads(int threads);
+
+// The threads the device drew its last frame with.
+int SoftwareDeviceDrawThreads(IDirect3DDevice8* device);

@@ -60,6 +60,9 @@ void Win32SetArguments(int argc, char** argv) {
   }
 }
 
+// For tests: GetModuleFileNameA and the folders found from it then report this path.
+void Win32SetExecutablePath(const char* path) { executablePath = path; }
+
 // The folder of the running executable, without a trailing separator.
 std::string Win32ExecutableDir() {
   if (executablePath.empty()) executablePath = ExecutablePath(nullptr);

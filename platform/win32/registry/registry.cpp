@@ -156,6 +156,11 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
   if (value == nullptr && open->machineWide) {
     value = FindValue(ReadRegFile(MachineFilePath(), &machineFile), open->path, name);
   }
+  RegValue given;  // --fit, --fill or --wide stands in for the stored "fit" in this run
+  if (const char* fit = SameRegName(name, "fit") ? Win32CommandLineFit() : nullptr) {
+    given = RegValue{name, REG_SZ, std::vector<BYTE>(fit, fit + std::strlen(fit) + 1)};
+    value = &given;
+  }
   if (value == nullptr) return ERROR_FILE_NOT_FOUND;
   if (type != nullptr) *type = value->type;
   DWORD needed = DWORD(value->data.size());

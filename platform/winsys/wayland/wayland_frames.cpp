@@ -139,8 +139,10 @@ bool WaylandCreate(Win32Window* window) {
   }
   wayland.window = window;
   wayland.background = Win32CommandLineOptions().background;
+  // Nothing would ever show, and only SIGTERM would end it: a script should learn at once.
   if (wayland.background && !WaylandHasLayerShell()) {
     std::fprintf(stderr, "The compositor offers no layer shell: --background has no background layer to draw on.\n");
+    ExitProcess(1);
   }
   for (WaylandOutput& output : wayland.outputs) {
     if (output.name != 0) WaylandCreateSurface(&output);

@@ -1,10 +1,11 @@
 // The sound device on Linux: SDL2 audio, float stereo, pulling the mix from SDL's audio thread.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstring>
 
-#include "platform/audio/outputs/audio_output.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/outputs/audio_output.h"
 
 namespace {
 
@@ -20,6 +21,22 @@ bool IsRealDriver(const char* driver) {
   return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "disk") != 0;
 }
 
+// Without a sound card, ALSA's library writes a line to stderr for each step of failing to open
+// the default device (eight or more, into the XScreenSaver log). SDL loads that library by name;
+// loaded first, and kept, it gets a handler that says nothing. No ALSA, nothing to quieten.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietenAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaMessage);
+}
+
 void QuitSubsystem() {
   if (startedSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   startedSubsystem = false;
@@ -27,6 +44,7 @@ void QuitSubsystem() {
 
 bool Available() {
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    QuietenAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     startedSubsystem = true;
   }
