@@ -24,6 +24,7 @@
 #include "platform/win32/command_options.h"
 #include "platform/winsys/winsys.h"
 #include "platform/winsys/frame_pixels.h"
+#include "platform/winsys/x11/x11_xlib.h"
 
 namespace {
 
@@ -31,46 +32,6 @@ constexpr int kMaxHostWindows = 8;
 constexpr int kMaxSharedFrames = 4;
 constexpr int kCompletionWaitMs = 100;
 constexpr DWORD kDpmsCheckMs = 1000;
-
-// The DPMS calls of libXext as <X11/extensions/dpms.h> declares them; its BOOL (a byte) clashes
-// with the Win32 one, so the header is not included.
-using DpmsQueryExtensionCall = Bool (*)(Display*, int* eventBase, int* errorBase);
-using DpmsCapableCall = Bool (*)(Display*);
-using DpmsInfoCall = Status (*)(Display*, unsigned short* powerLevel, unsigned char* enabled);
-constexpr unsigned short kDpmsModeOn = 0;
-
-struct Xlib {
-  bool tried;
-  void* library;
-  void* extensions;
-  Display* display;  // our own connection, so host events never mix with SDL's
-  decltype(&XOpenDisplay) openDisplay;
-  decltype(&XGetWindowAttributes) getWindowAttributes;
-  decltype(&XSetErrorHandler) setErrorHandler;
-  decltype(&XSync) sync;
-  decltype(&XSelectInput) selectInput;
-  decltype(&XPending) pending;
-  decltype(&XNextEvent) nextEvent;
-  decltype(&XCreateGC) createGC;
-  decltype(&XFreeGC) freeGC;
-  decltype(&XPutImage) putImage;
-  decltype(&XFlush) flush;
-  decltype(&XCreateImage) createImage;
-  decltype(&XFillRectangle) fillRectangle;
-  decltype(&XSetForeground) setForeground;
-  decltype(&XShmQueryExtension) shmQueryExtension;
-  decltype(&XShmGetEventBase) shmGetEventBase;
-  decltype(&XShmCreateImage) shmCreateImage;
-  decltype(&XShmAttach) shmAttach;
-  decltype(&XShmDetach) shmDetach;
-  decltype(&XShmPutImage) shmPutImage;
-  bool sharedMemory;  // the server offers MIT-SHM and we could load it
-  int completionEvent;
-  DpmsQueryExtensionCall dpmsQueryExtension;
-  DpmsCapableCall dpmsCapable;
-  DpmsInfoCall dpmsInfo;
-  bool dpms;  // the server has the DPMS extension and we could load it
-};
 
 struct DisplayPower {
   bool known;
@@ -103,7 +64,6 @@ struct X11WindowData {
   unsigned long id;  // 0 once the X window is gone: nothing may draw into it any more
 };
 
-Xlib xlib;
 HostWindow hosts[kMaxHostWindows];
 X11WindowData x11Windows[kMaxWindows];
 DisplayPower displayPower;
@@ -115,68 +75,6 @@ struct SharedFrame {
   XShmSegmentInfo segment;
 };
 SharedFrame sharedFrames[kMaxSharedFrames];
-bool xError = false;
-
-int RecordError(Display*, XErrorEvent*) {
-  xError = true;
-  return 0;
-}
-
-// An X error for a bad window id would otherwise end the process through Xlib's default handler.
-struct TrapErrors {
-  TrapErrors() : previous(xlib.setErrorHandler(RecordError)) { xError = false; }
-  ~TrapErrors() { xlib.setErrorHandler(previous); }
-  int (*previous)(Display*, XErrorEvent*);
-};
-
-template <typename F>
-bool Load(void* library, F* function, const char* name) {
-  *function = reinterpret_cast<F>(SDL_LoadFunction(library, name));
-  return *function != nullptr;
-}
-
-bool LoadSharedMemory() {
-  xlib.extensions = SDL_LoadObject("libXext.so.6");
-  void* e = xlib.extensions;
-  if (e == nullptr) return false;
-  bool loaded = Load(e, &xlib.shmQueryExtension, "XShmQueryExtension") &&
-                Load(e, &xlib.shmGetEventBase, "XShmGetEventBase") &&
-                Load(e, &xlib.shmCreateImage, "XShmCreateImage") && Load(e, &xlib.shmAttach, "XShmAttach") &&
-                Load(e, &xlib.shmDetach, "XShmDetach") && Load(e, &xlib.shmPutImage, "XShmPutImage");
-  if (!loaded || !xlib.shmQueryExtension(xlib.display)) return false;
-  xlib.completionEvent = xlib.shmGetEventBase(xlib.display) + ShmCompletion;
-  return std::getenv("VESPERGLEN_NO_SHM") == nullptr;
-}
-
-bool LoadDpms() {
-  if (xlib.extensions == nullptr) xlib.extensions = SDL_LoadObject("libXext.so.6");
-  void* e = xlib.extensions;
-  if (e == nullptr) return false;
-  int eventBase = 0, errorBase = 0;
-  return Load(e, &xlib.dpmsQueryExtension, "DPMSQueryExtension") && Load(e, &xlib.dpmsCapable, "DPMSCapable") &&
-         Load(e, &xlib.dpmsInfo, "DPMSInfo") && xlib.dpmsQueryExtension(xlib.display, &eventBase, &errorBase);
-}
-
-bool OpenXlib() {
-  if (xlib.tried) return xlib.display != nullptr;
-  xlib.tried = true;
-  if (std::strcmp(WinsysSdlVideoDriver(), "x11") != 0) return false;
-  xlib.library = SDL_LoadObject("libX11.so.6");
-  void* l = xlib.library;
-  if (l == nullptr) return false;
-  bool loaded = Load(l, &xlib.openDisplay, "XOpenDisplay") &&
-                Load(l, &xlib.getWindowAttributes, "XGetWindowAttributes") &&
-                Load(l, &xlib.setErrorHandler, "XSetErrorHandler") && Load(l, &xlib.sync, "XSync") &&
-                Load(l, &xlib.selectInput, "XSelectInput") && Load(l, &xlib.pending, "XPending") &&
-                Load(l, &xlib.nextEvent, "XNextEvent") && Load(l, &xlib.createGC, "XCreateGC") &&
-                Load(l, &xlib.freeGC, "XFreeGC") && Load(l, &xlib.putImage, "XPutImage") &&
-                Load(l, &xlib.flush, "XFlush") && Load(l, &xlib.createImage, "XCreateImage") &&
-                Load(l, &xlib.fillRectangle, "XFillRectangle") && Load(l, &xlib.setForeground, "XSetForeground");
-  if (loaded) xlib.display = xlib.openDisplay(nullptr);
-  if (xlib.display != nullptr) xlib.sharedMemory = LoadSharedMemory();
-  if (xlib.display != nullptr) xlib.dpms = LoadDpms();
-  return xlib.display != nullptr;
-}
 
 HostWindow* FindHost(unsigned long id) {
   for (HostWindow& host : hosts) {
