@@ -64,11 +64,10 @@ DisplayMode DesktopDisplayMode() {
                      ChooseDepthFormat(desktop.Format)};
 }
 
-// The format is chosen for each mode, but the device gets no depth buffer: every frame turns
-// depth testing and writing off, and on a 3840 x 2160 screen the buffer would hold 33 MB that
-// nothing reads.
+// Without a depth format the device gets no depth buffer rather than an invalid one; the saver
+// draws with depth testing off anyway.
 void FillDepth(D3DPRESENT_PARAMETERS& p) {
-  p.EnableAutoDepthStencil = FALSE;
+  p.EnableAutoDepthStencil = currentMode.depthFormat != D3DFMT_UNKNOWN;
   p.AutoDepthStencilFormat = currentMode.depthFormat;
 }
 

@@ -147,6 +147,16 @@ uint8_t LeafShade(const Vector2& params) {
   return uint8_t(255 - int(length) % 256);
 }
 
+// In the wide view a branch rooted beyond a side of the 4:3 frame keeps its root beyond the
+// screen's side: moved out with that side, it does not end in mid-air where the frame ended.
+float SideAnchorShift(float rootX) {
+  float extra = drawingSpace.width * 0.5f - kFrameHalfWidth;
+  if (!(extra > 0.0f)) return 0.0f;
+  if (rootX <= -kFrameHalfWidth) return -extra;
+  if (rootX >= kFrameHalfWidth) return extra;
+  return 0.0f;
+}
+
 void QueueLeaves(Placement* placement, const Sway& sway) {
   placement->timer += frameDelta;
   double phase = leavesPhase + placement->timer;
@@ -157,10 +167,14 @@ void QueueLeaves(Placement* placement, const Sway& sway) {
                 sway.amplitude2 * SwayTerm(sway.rate2, phase);
   float side = placement->mirror ? -1.0f : 1.0f;
   Vector2 center = r.Center();
+  Vector2 pivot(center.x - r.Width() * 0.5f * side, center.y);
+  float shift = SideAnchorShift(pivot.x);
+  center.x += shift;
+  pivot.x += shift;
   uint8_t shade = LeafShade(placement->params);
   LeafSprite& sprite = leafQueue.sprites[leafQueue.count++];
   sprite.center = center;
-  sprite.pivot = Vector2(center.x - r.Width() * 0.5f * side, center.y);
+  sprite.pivot = pivot;
   sprite.angle = angle;
   sprite.width = r.Width();
   sprite.height = r.Height();

@@ -369,6 +369,28 @@ TEST_F(SceneDrawTest, TheWideViewExtendsLayersAtTheFrameEdgeAndKeepsTheCentre) {
   drawingSpace = before;
 }
 
+// A branch growing in from beyond a side of the 4:3 frame grows in from the screen's side in the
+// wide view, rather than ending in mid-air; branches rooted inside the frame stay where they are.
+TEST_F(SceneDrawTest, TheWideViewKeepsBranchesRootedBeyondTheFrameAtTheScreenSide) {
+  ObjectListEntry* leaves = Entry("leaves1");
+  Place(leaves, -420, 100, -220, 200);                 // rooted at its left edge, beyond the frame
+  Place(leaves, 220, 100, 420, 200).mirror = 1;        // rooted at its right edge, beyond the frame
+  Place(leaves, -300, 100, -100, 200);                 // rooted inside the frame
+  DrawingSpace before = drawingSpace;
+  for (int wide = 0; wide < 2; ++wide) {
+    drawingSpace.width = wide ? 1200.0f : 800.0f;
+    DrawScene();
+    ASSERT_EQ(leafQueue.count, 3);
+    float shift = wide ? 200.0f : 0.0f;
+    EXPECT_FLOAT_EQ(leafQueue.sprites[0].pivot.x, -420.0f - shift);
+    EXPECT_FLOAT_EQ(leafQueue.sprites[0].center.x, -320.0f - shift);
+    EXPECT_FLOAT_EQ(leafQueue.sprites[1].pivot.x, 420.0f + shift);
+    EXPECT_FLOAT_EQ(leafQueue.sprites[1].center.x, 320.0f + shift);
+    EXPECT_FLOAT_EQ(leafQueue.sprites[2].pivot.x, -300.0f);
+  }
+  drawingSpace = before;
+}
+
 // The wide background spans 1400 units about the centre; a 4:3 one keeps its 800 in a wide space.
 // A large picture maps the same share of its texture as the picture it stands for.
 TEST_F(SceneDrawTest, BackgroundsSpanTheirOwnWidthAboutTheCentre) {

@@ -47,7 +47,8 @@ void SoftDevice::CreateBuffers() {
     backBuffer->pixels.assign(backBuffer->PixelCount(), 0xFF000000u);
   }
   depthBits = parameters.EnableAutoDepthStencil ? DepthBits(parameters.AutoDepthStencilFormat) : 0;
-  depth.assign(depthBits ? size_t(width) * height : 0, 0);
+  depth.reset(depthBits ? static_cast<uint32_t*>(std::calloc(size_t(width) * height, sizeof(uint32_t))) : nullptr);
+  if (!depth) depthBits = 0;
 }
 
 void SoftDevice::ReleaseBindings() {

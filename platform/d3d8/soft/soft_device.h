@@ -3,6 +3,7 @@
 #pragma once
 #include <d3d8.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -196,7 +197,12 @@ struct SoftDevice final : DeviceBindings<SoftVertexBuffer, SoftIndexBuffer> {
   // The back buffer may be larger than the application asked for (the size of the window's
   // picture); the asked-for size maps onto `picture` in it, as a viewport would.
   BackBufferPlacement placement;
-  std::vector<uint32_t> depth;
+  // Zeroed by the system (calloc): pages of a depth buffer that no draw tests or writes are never
+  // touched, so a large screen whose frames keep depth off pays no memory for it.
+  struct FreeDepth {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint32_t[], FreeDepth> depth;
   int depthBits = 0;
   DWORD renderStates[kRenderStateCount];
   DWORD stageStates[kStageCount][kStageStateCount];

@@ -131,7 +131,7 @@ void SoftDevice::BuildRasterState(bool pretransformed) {
   s.target.width = int(backBuffer->width);
   s.target.height = int(backBuffer->height);
   s.target.hasAlpha = backBuffer->format == D3DFMT_A8R8G8B8;
-  s.target.depth = depthBits ? depth.data() : nullptr;
+  s.target.depth = depthBits ? depth.get() : nullptr;
   s.target.depthPitch = int(backBuffer->width);
   s.target.depthMax = depthBits >= 32 ? 0xFFFFFFFFu : depthBits ? (1u << depthBits) - 1u : 0u;
   s.viewportX = int(PhysicalX(LONG(viewport.X)));

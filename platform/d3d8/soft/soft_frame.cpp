@@ -134,7 +134,7 @@ void SoftDevice::DrawBand(int band, int bandCount) {
         uint32_t* pixels = backBuffer->Pixels() + row;
         if (command.clearFlags & D3DCLEAR_TARGET) std::fill(pixels + a.left, pixels + a.right, command.color);
         if (command.clearFlags & D3DCLEAR_ZBUFFER) {
-          std::fill(depth.data() + row + a.left, depth.data() + row + a.right, command.depthValue);
+          std::fill(depth.get() + row + a.left, depth.get() + row + a.right, command.depthValue);
         }
       }
       continue;
