@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "render/drawing_space.h"
 #include "text/bitmap_font.h"
 

@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "app/frame_driver.h"
-#include "app/frame_clock.h"
 #include "app/hyperlink.h"
-#include "app/message_pump.h"
 #include "app/monitor_covers.h"
 #include "app/saver_window.h"
 #include "app/screen_state.h"
-#include "app/settings.h"
 #include "app/settings_dialog.h"
+#include "core/frame_clock.h"
+#include "core/message_pump.h"
+#include "core/settings.h"
 #include "math/scalar.h"
 #include "record.h"
 #include "render/device.h"

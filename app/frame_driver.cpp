@@ -3,25 +3,21 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "app/frame_clock.h"
-#include "app/message_pump.h"
-#include "app/random.h"
 #include "app/screen_state.h"
-#include "app/settings.h"
+#include "core/frame_clock.h"
+#include "core/message_pump.h"
+#include "core/random.h"
+#include "core/settings.h"
 #include "data/object_list.h"
 #include "record.h"
+#include "draw/texture_manager.h"
 #include "render/device.h"
 #include "render/drawing_space.h"
 #include "render/render_states.h"
-#include "draw/texture_manager.h"
 #include "scene/levels.h"
 #include "scene/scene_schedule.h"
 #include "sound/sound_system.h"
 #include "text/bitmap_font.h"
-
-Matrix4 baseView;
-double sceneClock = 0.0;
-float sceneChangeInterval = 0.0f;
 
 namespace {
 

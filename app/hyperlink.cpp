@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 HDC linkBitmapDC;
 HyperlinkControl* linkControls[kMaxLinkControls];

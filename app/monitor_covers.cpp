@@ -1,7 +1,7 @@
 #include "app/monitor_covers.h"
 
-#include "app/app_state.h"
 #include "app/saver_window.h"
+#include "core/app_state.h"
 
 HWND monitorCovers[kMaxMonitorCovers];
 int monitorCoverCount = 0;

@@ -1,8 +1,8 @@
 #include "app/saver_window.h"
 
-#include "app/app_state.h"
-#include "app/frame_clock.h"
 #include "app/screen_state.h"
+#include "core/app_state.h"
+#include "core/frame_clock.h"
 
 namespace {
 

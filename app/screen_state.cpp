@@ -2,10 +2,10 @@
 
 #include <d3d8.h>
 
-#include "app/app_state.h"
 #include "app/clock_overlay.h"
-#include "app/frame_clock.h"
 #include "app/frame_driver.h"
+#include "core/app_state.h"
+#include "core/frame_clock.h"
 #include "draw/quads.h"
 #include "render/drawing_space.h"
 #include "render/render_states.h"

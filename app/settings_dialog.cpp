@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_state.h"
 #include "app/hyperlink.h"
-#include "app/settings.h"
+#include "core/app_state.h"
+#include "core/settings.h"
 #include "resources/resource.h"
 
 HWND settingsDialog;

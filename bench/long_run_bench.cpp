@@ -15,12 +15,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/frame_clock.h"
 #include "app/frame_driver.h"
-#include "app/random.h"
 #include "app/screen_state.h"
-#include "app/settings.h"
+#include "core/app_state.h"
+#include "core/frame_clock.h"
+#include "core/random.h"
+#include "core/settings.h"
 #include "math/scalar.h"
 #include "render/device.h"
 #include "render/render_states.h"

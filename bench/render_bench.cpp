@@ -12,9 +12,9 @@
 #include <ctime>
 #include <vector>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "draw/quads.h"
-#include "platform/winsys/x11/x11_pixels.h"
+#include "platform/winsys/frame_pixels.h"
 #include "render/device.h"
 #include "render/render_states.h"
 

@@ -36,18 +36,19 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/frame_clock.h"
 #include "app/frame_driver.h"
-#include "app/random.h"
 #include "app/screen_state.h"
-#include "app/settings.h"
+#include "core/app_state.h"
+#include "core/frame_clock.h"
+#include "core/random.h"
+#include "core/settings.h"
+#include "draw/texture_manager.h"
 #include "math/scalar.h"
+#include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/device_choice.h"
 #include "platform/d3d8/gl/gl_device.h"
 #include "platform/d3d8/soft/pixel_spans.h"
 #include "platform/d3d8/soft/software_device.h"
-#include "draw/texture_manager.h"
 #include "platform/winsys/winsys.h"
 #include "render/device.h"
 #include "render/drawing_space.h"
@@ -199,7 +200,7 @@ bool sizesGiven = false;
 // The saver asks for 800 x 600 and the device maps it onto the screen's own size, as here.
 bool UseBackBuffer(const Size& size) {
   currentSize = size;
-  SoftwareDeviceSetBackBufferSize(size.width, size.height);
+  AdapterForceBackBufferSize(size.width, size.height);
   presentParameters.BackBufferWidth = 800;
   presentParameters.BackBufferHeight = 600;
   presentParameters.Windowed = TRUE;
@@ -307,8 +308,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("usage: %s [data folder] [frames per scene] [--sizes WxH,...]\n"
                   "       [--kernels portable|sse2|avx2|avx512] [--draw-everything] [--frame-gap MS]\n"
-                  "       [--device gl|software] [--threads N] [--fit fit|fill|wide]
-"
+                  "       [--device gl|software] [--threads N] [--fit fit|fill|wide]\n"
                   "prints CPU and wall ms per frame (median, p95) of every scene, all scenes and a scene\n"
                   "change (whole, and its second half), for each back-buffer size; --frame-gap sleeps before\n"
                   "each frame as a saver paced to the display does (14 at 60 Hz); --device gl draws with the\n"

@@ -20,9 +20,9 @@ set(VG_PLATFORM_INCLUDES
   ${CMAKE_SOURCE_DIR}/platform/zone
   /usr/include/stb)
 
+file(GLOB_RECURSE VG_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp)
 file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/win32/registry/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/linux/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/winsys/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/winsys/sdl/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/winsys/x11/*.cpp
@@ -33,12 +33,15 @@ file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/d3dx/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/d3dx/libjpeg/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/audio/sdl/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/audio/openmpt/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/audio/mpg123/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/audio/vorbisfile/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/outputs/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/outputs/sdl/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/decoders/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/decoders/openmpt/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/decoders/mpg123/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/decoders/vorbisfile/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/record/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/zone/*.cpp)
+list(APPEND VG_PLATFORM_SOURCES ${VG_WIN32_SOURCES})
 list(FILTER VG_PLATFORM_SOURCES EXCLUDE REGEX ".*/main_linux\\.cpp$")
 include(${CMAKE_SOURCE_DIR}/cmake/wayland.cmake)
 
@@ -64,7 +67,7 @@ if(OPENMPT_FOUND)
 endif()
 target_link_libraries(vg_all INTERFACE PkgConfig::MPG123 PkgConfig::VORBIS)
 
-add_executable(vesperglen platform/win32/main_linux.cpp)
+add_executable(vesperglen platform/linux/main_linux.cpp)
 target_link_libraries(vesperglen PRIVATE vg_all)
 target_include_directories(vesperglen PRIVATE ${VG_PLATFORM_INCLUDES} ${CMAKE_SOURCE_DIR})
 

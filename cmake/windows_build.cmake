@@ -14,7 +14,7 @@ else()
   add_compile_options(-msse2 -mfpmath=sse)
 endif()
 
-set(VG_WINDOWS_DIR ${CMAKE_SOURCE_DIR}/platform/win32/windows)
+set(VG_WINDOWS_DIR ${CMAKE_SOURCE_DIR}/platform/windows)
 # The override directory comes first so that its <mmsystem.h> wraps the SDK's.
 set(VG_PLATFORM_INCLUDES
   ${VG_WINDOWS_DIR}/include
@@ -28,7 +28,10 @@ file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/d3dx/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/d3dx/libjpeg/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/audio/winmm/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/outputs/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/outputs/winmm/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/decoders/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio/decoders/acm/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/record/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/zone/windows/*.cpp)
 
@@ -38,9 +41,9 @@ set(VG_XMP_SOURCE "" CACHE PATH "Unpacked libxmp source package")
 if(VG_XMP_SOURCE)
   include(${CMAKE_SOURCE_DIR}/cmake/libxmp.cmake)
   vg_add_xmp_library(vg_xmp ${VG_XMP_SOURCE})
-  list(APPEND VG_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/audio/xmp/module_xmp.cpp)
+  list(APPEND VG_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/audio/decoders/xmp/module_xmp.cpp)
 else()
-  list(APPEND VG_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/audio/none/module_absent.cpp)
+  list(APPEND VG_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/audio/decoders/none/module_absent.cpp)
 endif()
 
 # JPEG: libjpeg-turbo from its Debian source package (scripts/build_windows.sh unpacks it), built
@@ -59,9 +62,9 @@ set(VG_VORBIS_SOURCE "" CACHE PATH "Unpacked libvorbis source package")
 if(VG_OGG_SOURCE AND VG_VORBIS_SOURCE)
   include(${CMAKE_SOURCE_DIR}/cmake/libvorbis.cmake)
   vg_add_vorbis_library(vg_vorbis ${VG_OGG_SOURCE} ${VG_VORBIS_SOURCE})
-  list(APPEND VG_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/audio/vorbisfile/vorbis_vorbisfile.cpp)
+  list(APPEND VG_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/audio/decoders/vorbisfile/vorbis_vorbisfile.cpp)
 else()
-  list(APPEND VG_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/audio/none/vorbis_absent.cpp)
+  list(APPEND VG_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/audio/decoders/none/vorbis_absent.cpp)
 endif()
 
 # d3d8.dll: mingw-w64 has an import library for i686 only; the other is made from its exports.

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "data/binary_reader.h"
-#include "data/file_cache.h"
-#include "draw/mesh_buffers.h"
+#include "core/binary_reader.h"
+#include "core/file_cache.h"
+#include "data/mesh_buffers.h"
 #include "math/normals.h"
 #include "math/scalar.h"
 

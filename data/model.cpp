@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/file_cache.h"
-#include "data/key_value.h"
+#include "core/file_cache.h"
+#include "core/key_value.h"
 #include "data/mesh.h"
 #include "draw/texture_manager.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/message_pump.h"
-#include "data/file_cache.h"
+#include "core/file_cache.h"
+#include "core/message_pump.h"
 #include "data/model.h"
 #include "draw/texture_manager.h"
 

@@ -144,13 +144,3 @@ void SetBlendMode(int mode) {
   SetDeviceRenderState(D3DRS_SRCBLEND, kFactors[mode][0]);
   SetDeviceRenderState(D3DRS_DESTBLEND, kFactors[mode][1]);
 }
-
-void BuildOrthoMatrix(Matrix4* matrix, float width, float height, float nearZ, float farZ) {
-  float* m = matrix->Raw();
-  for (int i = 0; i < 16; ++i) m[i] = 0.0f;
-  m[0] = 2.0f / width;
-  m[5] = 2.0f / height;
-  m[10] = 1.0f / (farZ - nearZ);
-  m[14] = nearZ / (nearZ - farZ);
-  m[15] = 1.0f;
-}

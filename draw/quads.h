@@ -50,4 +50,3 @@ void EnableState(int kind);
 void DisableState(int kind);
 // 0 source alpha over, 1 additive by colour, 2 replace; others do nothing.
 void SetBlendMode(int mode);
-void BuildOrthoMatrix(Matrix4* matrix, float width, float height, float nearZ, float farZ);

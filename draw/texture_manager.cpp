@@ -1,7 +1,7 @@
 #include "draw/texture_manager.h"
 
 #include "d3dx8.h"
-#include "data/file_cache.h"
+#include "core/file_cache.h"
 #include "render/device.h"
 
 #include <algorithm>

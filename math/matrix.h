@@ -20,3 +20,6 @@ struct Matrix4 {
 };
 
 static_assert(sizeof(Matrix4) == 64, "handed to the device as sixteen floats");
+
+// Direct3D's left-handed orthographic projection (D3DXMatrixOrthoLH), centred on the origin.
+void BuildOrthoMatrix(Matrix4* matrix, float width, float height, float nearZ, float farZ);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "record.h"
 #include "render/drawing_space.h"
 #include "render/render_states.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "render/device.h"
 
 DrawingSpace drawingSpace = {800.0f, 600.0f, 1.0f, {0, 0, 800, 600, 0.0f, 1.0f}, false};

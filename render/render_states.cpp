@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "draw/quads.h"
+#include "math/matrix.h"
 #include "render/device.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/message_pump.h"
-#include "app/random.h"
-#include "app/settings.h"
-#include "data/binary_reader.h"
-#include "data/file_cache.h"
+#include "core/binary_reader.h"
+#include "core/file_cache.h"
+#include "core/message_pump.h"
+#include "core/random.h"
+#include "core/settings.h"
 #include "data/object_list.h"
 #include "draw/texture_manager.h"
 #include "scene/scene_schedule.h"
@@ -86,15 +86,6 @@ void LoadLevelFiles() {
     LevelFileName(name, sizeof name, scene);
     LoadDataFile(name, nullptr, true);
   }
-}
-
-void StartFirstScene() {
-  T = 0.0f;
-  shownScene = StartScene();
-  textureManager.ReleaseTexture(currentBackground);
-  currentBackground = LoadSceneBackground(shownScene);
-  placementTable.placementCount = 0;
-  LoadPlacements(shownScene);
 }
 
 void LoadPlacements(int scene) {

@@ -58,7 +58,5 @@ void ReadPlacements(PlacementTable* table, const ObjectList& list, const unsigne
 void LoadSceneData();
 // The level files alone; stops early when the run is to end.
 void LoadLevelFiles();
-// Shows the start scene: its background and placements, with no scene change in progress.
-void StartFirstScene();
 // The placements of `scene` from its cached level file; timers are kept during a scene change.
 void LoadPlacements(int scene);

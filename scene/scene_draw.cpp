@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/frame_clock.h"
-#include "app/frame_driver.h"
-#include "app/random.h"
+#include "core/frame_clock.h"
+#include "core/random.h"
 #include "data/object_list.h"
 #include "draw/quads.h"
 #include "draw/texture_manager.h"

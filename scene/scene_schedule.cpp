@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frame_clock.h"
-#include "app/frame_driver.h"
-#include "app/settings.h"
+#include "core/frame_clock.h"
+#include "core/settings.h"
 #include "draw/quads.h"
-#include "data/file_cache.h"
+#include "core/file_cache.h"
 #include "draw/texture_manager.h"
 #include "math/matrix.h"
 #include "math/scalar.h"
@@ -26,6 +25,9 @@ TextureRecord* currentBackground = nullptr;
 TextureRecord* pendingBackground = nullptr;
 int lightVariant = 2;
 float lightTimer = 0.0f;
+Matrix4 baseView;
+double sceneClock = 0.0;
+float sceneChangeInterval = 0.0f;
 
 namespace {
 
@@ -140,6 +142,15 @@ bool SceneOffersWideView() {
 float BackgroundPictureWidth(const TextureRecord* background) {
   return background != nullptr && std::strstr(background->name, "_wide") != nullptr ? float(kWidePictureWidth)
                                                                                       : float(kPictureWidth);
+}
+
+void StartFirstScene() {
+  T = 0.0f;
+  shownScene = StartScene();
+  textureManager.ReleaseTexture(currentBackground);
+  currentBackground = LoadSceneBackground(shownScene);
+  placementTable.placementCount = 0;
+  LoadPlacements(shownScene);
 }
 
 void UpdateScene() {

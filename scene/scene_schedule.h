@@ -2,6 +2,7 @@
 // zooms toward the viewer for 3 s, then the incoming one fades in over it for 3 s), and the
 // morning, day and evening light cycle (or the light of the real sun, scene/sun_light.h).
 #pragma once
+#include "math/matrix.h"
 
 struct TextureRecord;
 
@@ -21,10 +22,19 @@ extern TextureRecord* currentBackground;
 extern TextureRecord* pendingBackground;
 extern int lightVariant;
 extern float lightTimer;
+// The scene's view, rebuilt at the start of every frame.
+extern Matrix4 baseView;
+// Milliseconds since the start, advanced at the end of every scene frame.
+// Double, so the sum keeps moving for months; a float stops gaining 16 ms frames after 3 days.
+extern double sceneClock;
+// Milliseconds a scene stays on show; 0 until InitScene sets it.
+extern float sceneChangeInterval;
 
 // The background picture of a scene: "_a_back%i.jpg", 800 x 600, or in its place the wide one
 // ("_a_back%i_wide.jpg", 1400 x 600) in the wide view, each as "@2x" where large pictures are in use.
 TextureRecord* LoadSceneBackground(int scene);
+// Shows the start scene: its background and placements, with no scene change in progress.
+void StartFirstScene();
 // Whether the scenes come with wide backgrounds ("_a_back%i_wide.jpg"), so that the wide view is
 // the default.
 bool SceneOffersWideView();

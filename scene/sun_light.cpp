@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/frame_clock.h"
-#include "app/settings.h"
+#include "core/frame_clock.h"
+#include "core/settings.h"
 #include "math/solar_position.h"
 #include "scene/scene_draw.h"
 #include "time_zone_place.h"

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Compiles every system source file (app render data scene draw text sound math) for 32-bit
+# Compiles every system source file (core app render data scene draw text sound math) for 32-bit
 # Windows with mingw-w64, syntax only, against the real Windows headers. Only our own headers
 # that exist on both platforms are added (d3dx8.h, bass.h, record.h, time_zone_place.h), so anything Linux-only in
 # the system code fails here. Prints each failing file with its first errors.
@@ -22,7 +22,7 @@ while IFS= read -r file; do
     failed+=("$file")
     printf 'FAILED %s\n%s\n\n' "$file" "$(grep -m 5 -E 'error|fatal' <<< "$output")"
   fi
-done < <(find app render data scene draw text sound math -name '*.cpp' 2> /dev/null | sort)
+done < <(find core app render data scene draw text sound math -name '*.cpp' 2> /dev/null | sort)
 echo "check_windows_syntax: ${passed} passed, ${#failed[@]} failed"
 for file in "${failed[@]}"; do echo "  $file"; done
 [ ${#failed[@]} -eq 0 ]

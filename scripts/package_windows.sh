@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the Windows setup program, build/packages/Vesperglen-<version>-setup.exe, with NSIS: the
-# 32-bit release saver and its content (see platform/win32/windows/installer.nsi for what it installs).
+# 32-bit release saver and its content (see platform/windows/installer.nsi for what it installs).
 # Reuses the build of scripts/build_windows.sh when it is there, else makes it first.
 # Usage: scripts/package_windows.sh [win32|win64]   (default win32, the release; win64 makes
 #   Vesperglen-<version>-win64-setup.exe, a 64-bit setup of the 64-bit build)

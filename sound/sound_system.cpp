@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/frame_clock.h"
-#include "app/message_pump.h"
-#include "app/random.h"
-#include "app/settings.h"
+#include "core/app_state.h"
+#include "core/frame_clock.h"
+#include "core/message_pump.h"
+#include "core/random.h"
+#include "core/settings.h"
 #include "scene/levels.h"
 
 SoundSample soundSamples[kMaxSoundSamples];

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/binary_reader.h"
-#include "data/file_cache.h"
+#include "core/binary_reader.h"
+#include "core/file_cache.h"
 #include "draw/texture_manager.h"
 
 TextState textState;

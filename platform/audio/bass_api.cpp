@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "bass.h"
-#include "platform/audio/audio_output.h"
+#include "platform/audio/outputs/audio_output.h"
 #include "platform/audio/mixer.h"
-#include "platform/audio/music_source.h"
+#include "platform/audio/decoders/music_source.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/device_core.h"
-#include "platform/d3d8/soft/software_device.h"
 #include "platform/winsys/winsys.h"
 
 namespace {
@@ -65,7 +65,7 @@ BackBufferPlacement ChooseBackBuffer(HWND window, int logicalWidth, int logicalH
   return Whole(logicalWidth, logicalHeight);
 }
 
-void SoftwareDeviceSetBackBufferSize(int width, int height) {
+void AdapterForceBackBufferSize(int width, int height) {
   bool valid = width >= 1 && height >= 1 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide;
   forcedWidth = valid ? width : 0;
   forcedHeight = valid ? height : 0;

@@ -23,7 +23,7 @@ const D3DDISPLAYMODE& AdapterMode(int index);
 HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS& parameters, HWND focusWindow);
 
 // The back buffer a device that asks for `logicalWidth` x `logicalHeight` draws into: a size set by
-// SoftwareDeviceSetBackBufferSize or VESPERGLEN_SIZE=WxH, else the asked-for size in recorded runs
+// AdapterForceBackBufferSize or VESPERGLEN_SIZE=WxH, else the asked-for size in recorded runs
 // (VESPERGLEN_CAPTURE) and headless, else the size of the picture in the window.
 BackBufferPlacement ChooseBackBuffer(HWND window, int logicalWidth, int logicalHeight);
 

@@ -2,10 +2,10 @@
 // device creation.
 #include <algorithm>
 
+#include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/device_choice.h"
 #include "platform/d3d8/device_core.h"
 #include "platform/d3d8/pixel_formats.h"
-#include "platform/d3d8/soft/software_device.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ D3DDISPLAYMODE DesktopMode() {
   return D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
 }
 
-struct SoftDirect3D final : IDirect3D8 {
+struct Direct3DObject final : IDirect3D8 {
   HRESULT WINAPI QueryInterface(REFIID, void** object) override {
     if (object) *object = nullptr;
     return E_NOINTERFACE;
@@ -173,10 +173,10 @@ HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS& p, HWND focusWindow) {
 
 IDirect3D8* WINAPI Direct3DCreate8(UINT sdkVersion) {
   if (sdkVersion != D3D_SDK_VERSION) return nullptr;
-  return new SoftDirect3D();
+  return new Direct3DObject();
 }
 
-void SoftwareAdapterSetModes(const D3DDISPLAYMODE* modes, int count) {
+void AdapterSetModes(const D3DDISPLAYMODE* modes, int count) {
   if (count < 0 || !modes) {
     adapterModes.custom = false;
     FillBuiltInModes();
@@ -187,4 +187,4 @@ void SoftwareAdapterSetModes(const D3DDISPLAYMODE* modes, int count) {
   std::copy(modes, modes + adapterModes.count, adapterModes.modes);
 }
 
-void SoftwareAdapterFailCreateDevice(bool fail) { failCreateDevice = fail; }
+void AdapterFailCreateDevice(bool fail) { failCreateDevice = fail; }

@@ -6,7 +6,7 @@
 
 #include "platform/d3d8/device_core.h"
 #include "platform/win32/command_options.h"
-#include "platform/win32/font_render.h"
+#include "platform/win32/gdi/font_render.h"
 #include "platform/winsys/frame_pacing.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // system's own command line is (which sees only its first switch). They change this run only:
 // the settings they override are read patched and written back as they were stored.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 
 struct Win32Options {
@@ -36,6 +38,9 @@ const char* Win32OptionsHelp();
 // Registry hooks, for the value named "settings": patches a freshly read copy with the
 // overrides; before a write, puts the stored bytes back where an override stands.
 void Win32PatchReadSettings(uint8_t* data, uint32_t size);
+// What the registry calls when "settings" was read through `key`: the patch above, then the
+// Linux build's own values beside it ("fit", "maxfps"), read through the same key.
+void Win32SettingsRead(HKEY key, uint8_t* data, uint32_t size);
 void Win32UnpatchWrittenSettings(uint8_t* data, uint32_t size);
 // The stored "fit" value ("fit", "fill" or "wide") decides when the command line does not.
 void Win32ApplyStoredFit(const char* value);

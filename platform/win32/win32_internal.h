@@ -47,8 +47,6 @@
 #include "platform/win32/win32_display.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 struct WinsysDriver;
 
 constexpr int kMaxWindowClasses = 64;
@@ -100,16 +98,11 @@ struct Win32Window {
 
   // Top-level only; the rest belongs to the window-system driver (platform/winsys/).
   const WinsysDriver* driver;  // null for a child, and for a foreign window until it is drawn into
-  SDL_Window* sdlWindow;  // null headless or for a child
-  unsigned long x11Window;  // an existing X11 window drawn into instead of an SDL window; 0 if none
-  SDL_Renderer* renderer;
-  SDL_Texture* texture;
-  int textureWidth, textureHeight;
+  void* driverData;  // the driver's own record of the window; null when it keeps none
   uint32_t* surface;  // client-sized, 0x00RRGGBB
   int surfaceWidth, surfaceHeight;
   bool surfaceDirty;
   bool showsFrames;  // the Direct3D stand-in presents into it; exposure re-shows its last frame only
-  int framesOnSurface;  // frames go to the SDL window surface: their fit size (w * 65536 + h), else 0
 };
 
 // What a GDI handle stands for.
@@ -169,6 +162,29 @@ extern unsigned win32FramesSeen;
 // Starts the window system once when a display exists; harmless headless. Installs the signal
 // handlers.
 void Win32InitVideo();
+
+// ---- The window systems (platform/winsys/ defines these) ----------------------------------------
+// Gives a new top-level record its driver and window (hidden).
+void WinsysCreateWindow(Win32Window* window);
+void WinsysDestroyWindow(Win32Window* window);
+void WinsysShowWindow(Win32Window* window, bool show);
+// Keeps the window above others or not, as WS_EX_TOPMOST now says.
+void WinsysSetTopmost(Win32Window* window, bool topmost);
+// Sets the window's title from the record's text.
+void WinsysSyncTitle(Win32Window* window);
+void WinsysRaiseWindow(Win32Window* window);
+// The size of an existing window of another program (the preview host); false when there is none.
+bool WinsysForeignWindowSize(unsigned long id, int* width, int* height);
+// Draws an adopted foreign window's surface into that window and watches it for its destruction.
+void WinsysAttachForeignWindow(Win32Window* window, unsigned long id);
+// The session driver's calls (see WinsysDriver).
+void WinsysWaitForEvents(DWORD milliseconds);
+// Blocks until an X connection the process reads has input, a signal is caught, or `milliseconds`
+// pass (INFINITE: no limit). Call it right after pumping events, so nothing waits in a queue.
+void WinsysWaitOnConnections(DWORD milliseconds);
+bool WinsysWindowUnderPointer(Win32Window** topLevel, POINT* surfacePoint);
+// The SDL window that shows `topLevel` (the owner of SDL's message boxes); null when none does.
+SDL_Window* WinsysSdlWindow(const Win32Window* topLevel);
 
 // ---- Windows --------------------------------------------------------------------------------
 Win32Window* Win32FindWindow(HWND window);
@@ -231,10 +247,6 @@ void Win32Activate(HWND topLevel);
 void Win32DeactivateApp();
 // Runs the destruction cascade for a window we did not create (the preview host went away).
 void Win32DestroyForeignWindow(Win32Window* window);
-// The X window `id` was destroyed: a foreign window record of it is destroyed, and a window of ours
-// that drew into it (the saver on an XScreenSaver window) is sent WM_CLOSE; neither draws into it
-// again.
-void Win32X11WindowGone(unsigned long id);
 
 // ---- Timers (between the core files) ----------------------------------------------------------
 // Takes the first due timer for `window` (null: any) as a WM_TIMER message; reschedules it when

@@ -4,7 +4,6 @@
 // Wayland driver) use SDL's own wait, in slices short enough to notice a signal. The SDL and the
 // headless drivers wait here; the Wayland driver waits on its own connection.
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <poll.h>
 
 #include <initializer_list>
@@ -15,32 +14,12 @@ namespace {
 
 constexpr DWORD kUnwatchedSlice = 20;
 
-// SDL reads X events on a connection of its own, reached through any SDL window it shows.
-int SdlConnectionFd() {
-  for (const Win32Window& window : win32Windows) {
-    if (window.handle == nullptr || window.sdlWindow == nullptr) continue;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window.sdlWindow, &info) != SDL_TRUE) return -1;
-    if (info.subsystem != SDL_SYSWM_X11) return -1;
-    return ConnectionNumber(info.info.x11.display);
-  }
-  return -1;
-}
-
-bool SdlHasWindows() {
-  for (const Win32Window& window : win32Windows) {
-    if (window.handle != nullptr && window.sdlWindow != nullptr) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void WinsysWaitOnConnections(DWORD milliseconds) {
   if (milliseconds == 0) return;
-  int sdlFd = Win32HasDisplay() ? SdlConnectionFd() : -1;
-  if (sdlFd < 0 && Win32HasDisplay() && SdlHasWindows()) {
+  int sdlFd = Win32HasDisplay() ? WinsysSdlConnectionFd() : -1;
+  if (sdlFd < 0 && Win32HasDisplay() && WinsysSdlHasWindows()) {
     // An SDL window on a connection we cannot watch: SDL's own wait.
     SDL_WaitEventTimeout(nullptr, int(milliseconds < kUnwatchedSlice ? milliseconds : kUnwatchedSlice));
     return;

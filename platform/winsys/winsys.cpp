@@ -12,6 +12,33 @@ namespace {
 // Wayland comes first: connected, it takes the saver window before the X11 host would look for a
 // root window to draw a background into (and start SDL on the compositor to find one).
 const WinsysDriver* const kWindowDrivers[] = {&winsysWaylandDriver, &winsysX11HostDriver, &winsysSdlDriver};
+const WinsysDriver* const kAllDrivers[] = {&winsysWaylandDriver, &winsysX11HostDriver, &winsysSdlDriver,
+                                           &winsysHeadlessDriver};
+constexpr int kDriverCount = int(sizeof kAllDrivers / sizeof kAllDrivers[0]);
+
+// What a driver without the entry point does.
+bool NoNativeWindow(Win32Window*, Win32NativeWindow*) { return false; }
+int NoDeviceSurfaces(Win32Window*, int, int, Win32DeviceSurface*, int) { return 0; }
+void NoSurfaceCommit(Win32Window*, unsigned) {}
+uint32_t* NoSharedFrame(Win32Window*, int, int) { return nullptr; }
+uint32_t* SameSharedFrame(Win32Window*, uint32_t* shown) { return shown; }
+void NoSharedFrameToFree(uint32_t*) {}
+void PaceDeviceFrame(Win32Window*, bool waitForRetrace) {
+  if (waitForRetrace && Win32HasDisplay()) WinsysPaceToRefreshRate();
+}
+
+template <typename Entry>
+void Default(Entry* entry, Entry fallback) {
+  if (*entry == nullptr) *entry = fallback;
+}
+
+// The drivers as windows use them: made once, the entry points they leave null filled in.
+struct FilledDrivers {
+  WinsysDriver drivers[kDriverCount];
+  FilledDrivers() {
+    for (int i = 0; i < kDriverCount; i++) drivers[i] = WinsysWithDefaults(*kAllDrivers[i]);
+  }
+};
 
 bool videoStarted = false;
 bool waylandSession = false;  // our own Wayland connection is up
@@ -21,17 +48,37 @@ BackBufferPlacement lastPlacement = {};
 // Waits, the pointer and the screen are SDL's once it runs, else the Wayland connection's.
 const WinsysDriver* SessionDriver() {
   Win32InitVideo();
-  if (WinsysSdlRunning()) return &winsysSdlDriver;
-  if (waylandSession) return &winsysWaylandDriver;
-  return &winsysHeadlessDriver;
+  if (WinsysSdlRunning()) return WinsysFilled(&winsysSdlDriver);
+  if (waylandSession) return WinsysFilled(&winsysWaylandDriver);
+  return WinsysFilled(&winsysHeadlessDriver);
 }
 
 // A record without a driver (a child, a foreign window headless) is shown nowhere.
 const WinsysDriver* DriverOf(const Win32Window* window) {
-  return window != nullptr && window->driver != nullptr ? window->driver : &winsysHeadlessDriver;
+  return window != nullptr && window->driver != nullptr ? window->driver : WinsysFilled(&winsysHeadlessDriver);
 }
 
 }  // namespace
+
+WinsysDriver WinsysWithDefaults(const WinsysDriver& given) {
+  WinsysDriver driver = given;
+  Default(&driver.NativeWindow, NoNativeWindow);
+  Default(&driver.DeviceSurfaces, NoDeviceSurfaces);
+  Default(&driver.DeviceSurfaceCommitting, NoSurfaceCommit);
+  Default(&driver.AllocateSharedFrame, NoSharedFrame);
+  Default(&driver.NextSharedFrame, SameSharedFrame);
+  Default(&driver.FreeSharedFrame, NoSharedFrameToFree);
+  Default(&driver.DeviceFrameShown, PaceDeviceFrame);
+  return driver;
+}
+
+const WinsysDriver* WinsysFilled(const WinsysDriver* driver) {
+  static const FilledDrivers filled;
+  for (int i = 0; i < kDriverCount; i++) {
+    if (kAllDrivers[i] == driver) return &filled.drivers[i];
+  }
+  return driver;
+}
 
 void Win32InitVideo() {
   if (videoStarted) return;
@@ -48,11 +95,11 @@ bool Win32HasDisplay() {
 
 void WinsysCreateWindow(Win32Window* window) {
   if (window->parent != nullptr || window->foreign) return;
-  window->driver = &winsysHeadlessDriver;
+  window->driver = WinsysFilled(&winsysHeadlessDriver);
   if (!Win32HasDisplay()) return;
   for (const WinsysDriver* driver : kWindowDrivers) {
     if (driver->Create(window)) {
-      window->driver = driver;
+      window->driver = WinsysFilled(driver);
       return;
     }
   }
@@ -143,7 +190,7 @@ bool Win32FrameSeen(HWND window) {
 bool Win32FindNativeWindow(HWND window, Win32NativeWindow* native) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   const WinsysDriver* driver = DriverOf(top);
-  return top != nullptr && driver->NativeWindow != nullptr && driver->NativeWindow(top, native);
+  return top != nullptr && driver->NativeWindow(top, native);
 }
 
 void Win32NoteDeviceFrame(HWND window, bool waitForRetrace) {
@@ -153,45 +200,39 @@ void Win32NoteDeviceFrame(HWND window, bool waitForRetrace) {
   top->showsFrames = true;
   // The device has drawn and swapped already; an unseen window still holds it to a frame a wait.
   if (!FrameToBeSeen(top)) return;
-  if (DriverOf(top)->DeviceFrameShown != nullptr) {
-    DriverOf(top)->DeviceFrameShown(top, waitForRetrace);
-  } else if (waitForRetrace && Win32HasDisplay()) {
-    WinsysPaceToRefreshRate();
-  }
+  DriverOf(top)->DeviceFrameShown(top, waitForRetrace);
 }
 
 int Win32DeviceSurfaces(HWND window, int frameWidth, int frameHeight, Win32DeviceSurface* surfaces, int max) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   const WinsysDriver* driver = DriverOf(top);
-  if (top == nullptr || driver->DeviceSurfaces == nullptr) return 0;
+  if (top == nullptr) return 0;
   return driver->DeviceSurfaces(top, frameWidth, frameHeight, surfaces, max);
 }
 
 void Win32DeviceSurfaceCommitting(HWND window, unsigned serial) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   const WinsysDriver* driver = DriverOf(top);
-  if (top != nullptr && driver->DeviceSurfaceCommitting != nullptr) driver->DeviceSurfaceCommitting(top, serial);
+  if (top != nullptr) driver->DeviceSurfaceCommitting(top, serial);
 }
 
 uint32_t* Win32AllocateSharedFrame(HWND window, int width, int height) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   const WinsysDriver* driver = DriverOf(top);
-  if (top == nullptr || driver->AllocateSharedFrame == nullptr) return nullptr;
+  if (top == nullptr) return nullptr;
   return driver->AllocateSharedFrame(top, width, height);
 }
 
 uint32_t* Win32NextSharedFrame(HWND window, uint32_t* shown) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   const WinsysDriver* driver = DriverOf(top);
-  if (top == nullptr || driver->NextSharedFrame == nullptr) return shown;
+  if (top == nullptr) return shown;
   return driver->NextSharedFrame(top, shown);
 }
 
 void Win32FreeSharedFrame(uint32_t* pixels) {
   if (pixels == nullptr) return;
-  for (const WinsysDriver* driver : kWindowDrivers) {
-    if (driver->FreeSharedFrame != nullptr) driver->FreeSharedFrame(pixels);
-  }
+  for (const WinsysDriver* driver : kWindowDrivers) WinsysFilled(driver)->FreeSharedFrame(pixels);
 }
 
 bool Win32FramePlacement(HWND window, int logicalWidth, int logicalHeight, BackBufferPlacement* placement) {
@@ -216,7 +257,7 @@ bool WinsysFramePicture(int width, int height, Win32Rect* picture) {
 
 int GetSystemMetrics(int index) {
   int width = 0, height = 0;
-  SessionDriver()->ScreenSize(&width, &height) || winsysHeadlessDriver.ScreenSize(&width, &height);
+  SessionDriver()->ScreenSize(&width, &height) || WinsysFilled(&winsysHeadlessDriver)->ScreenSize(&width, &height);
   switch (index) {
     case SM_CXSCREEN: return width;
     case SM_CYSCREEN: return height;

@@ -90,26 +90,12 @@ extern const WinsysDriver winsysWaylandDriver;
 extern const WinsysDriver winsysX11HostDriver;
 extern const WinsysDriver winsysHeadlessDriver;
 
-// ---- What the Win32 subset calls ---------------------------------------------------------------
-// Gives a new top-level record its driver and window (hidden).
-void WinsysCreateWindow(Win32Window* window);
-void WinsysDestroyWindow(Win32Window* window);
-void WinsysShowWindow(Win32Window* window, bool show);
-// Keeps the window above others or not, as WS_EX_TOPMOST now says.
-void WinsysSetTopmost(Win32Window* window, bool topmost);
-// Sets the window's title from the record's text.
-void WinsysSyncTitle(Win32Window* window);
-void WinsysRaiseWindow(Win32Window* window);
-// The size of an existing window of another program (the preview host); false when there is none.
-bool WinsysForeignWindowSize(unsigned long id, int* width, int* height);
-// Draws an adopted foreign window's surface into that window and watches it for its destruction.
-void WinsysAttachForeignWindow(Win32Window* window, unsigned long id);
-// The session driver's calls (see WinsysDriver).
-void WinsysWaitForEvents(DWORD milliseconds);
-// Blocks until an X connection the process reads has input, a signal is caught, or `milliseconds`
-// pass (INFINITE: no limit). Call it right after pumping events, so nothing waits in a queue.
-void WinsysWaitOnConnections(DWORD milliseconds);
-bool WinsysWindowUnderPointer(Win32Window** topLevel, POINT* surfacePoint);
+// The table with the entry points a driver leaves null filled in by defaults (no native window,
+// no device surfaces, no shared frames, device frames paced to the refresh rate), so that nothing
+// calling a window's driver tests an entry point first.
+WinsysDriver WinsysWithDefaults(const WinsysDriver& driver);
+// The filled table a window's `driver` points to, for one of the four drivers above.
+const WinsysDriver* WinsysFilled(const WinsysDriver* driver);
 
 // ---- Between the drivers ---------------------------------------------------------------------
 // True when SDL video runs; starts it once when a display is named.
@@ -118,6 +104,10 @@ bool WinsysSdlReady();
 bool WinsysSdlRunning();
 // The name of the SDL video driver in use ("x11", "wayland"), or "" without one.
 const char* WinsysSdlVideoDriver();
+// The X11 connection SDL reads its windows' events on, or -1 (no SDL window, or not on X11).
+int WinsysSdlConnectionFd();
+// True while SDL shows a window of ours.
+bool WinsysSdlHasWindows();
 // Holds a present that asked for the retrace to the display's refresh rate.
 void WinsysPaceToRefreshRate();
 // True while the X server's display is powered down (DPMS standby, suspend or off); asked of the
@@ -130,6 +120,12 @@ unsigned long Win32SaverHostWindowId();
 int Win32X11ConnectionFd();
 // The visual of X11 window `id`, which an OpenGL surface on it must match; 0 when not known.
 unsigned long WinsysX11WindowVisual(unsigned long id);
+// The X window `window` draws into, or 0.
+unsigned long WinsysX11WindowOf(const Win32Window* window);
+// The X window `id` was destroyed: a foreign window record of it is destroyed, and a window of ours
+// that drew into it (the saver on an XScreenSaver window) is sent WM_CLOSE; neither draws into it
+// again.
+void WinsysX11WindowGone(unsigned long id);
 
 // The rectangle of a `width` x `height` frame that the picture was last placed in; false when no
 // frame of that size was placed.

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/clock_overlay.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "draw/texture_manager.h"
 #include "render/device.h"
 #include "render/drawing_space.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/entry.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/content_folder.h"
+#include "core/content_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/settings.h"
-#include "data/file_cache.h"
+#include "core/settings.h"
+#include "core/file_cache.h"
 #include "support/temp_files.h"
 
 void Win32SetExecutablePath(const char* path);

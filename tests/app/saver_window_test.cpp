@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "app/app_state.h"
-#include "app/frame_clock.h"
 #include "app/saver_window.h"
 #include "app/screen_state.h"
+#include "core/app_state.h"
+#include "core/frame_clock.h"
 #include "platform/win32/win32_internal.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/hyperlink.h"
-#include "app/settings.h"
-#include "platform/win32/dialog.h"
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "platform/win32/dialogs/dialog.h"
 #include "resources/resource.h"
 #include "support/temp_files.h"
 

@@ -50,14 +50,14 @@ TEST(DescriptorTest, TheLastByteIsNotTextAndCountsStayInRange) {
 // The libraries are process-wide, so every test empties them again.
 #include <filesystem>
 
-#include "data/file_cache.h"
+#include "core/file_cache.h"
 #include "data/object_list.h"
 #include "draw/texture_manager.h"
+#include "math/scalar.h"
 #include "render/device.h"
 #include "support/content_builders.h"
 #include "support/picture_files.h"
 #include "support/temp_files.h"
-#include "math/scalar.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/binary_reader.h"
-#include "data/file_cache.h"
-#include "text/bitmap_font.h"
+#include "core/binary_reader.h"
+#include "core/file_cache.h"
 #include "tests/fuzz/fuzz_device.h"
+#include "text/bitmap_font.h"
 
 namespace {
 

@@ -28,7 +28,7 @@ if(VG_XMP_SOURCE)
   # Loading a module times every row of every order; with compare hooks that scan took 85% of the
   # target's time. Its edges still guide the fuzzer.
   set_property(SOURCE ${VG_XMP_SOURCE}/src/scan.c APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
-  add_executable(fuzz_xmp ${CMAKE_CURRENT_LIST_DIR}/module_fuzz.cpp ${CMAKE_SOURCE_DIR}/platform/audio/xmp/module_xmp.cpp)
+  add_executable(fuzz_xmp ${CMAKE_CURRENT_LIST_DIR}/module_fuzz.cpp ${CMAKE_SOURCE_DIR}/platform/audio/decoders/xmp/module_xmp.cpp)
   target_link_libraries(fuzz_xmp PRIVATE vg_xmp_fuzz)
   target_include_directories(fuzz_xmp PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_options(fuzz_xmp PRIVATE -fsanitize=fuzzer)

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/audio/mp3_frames.h"
-#include "platform/audio/music_source.h"
+#include "platform/audio/decoders/mp3_frames.h"
+#include "platform/audio/decoders/music_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Mp3Frame first;

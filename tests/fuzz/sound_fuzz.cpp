@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
-#include "platform/audio/music_source.h"
+#include "platform/audio/decoders/music_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0x7FFFFFFF) return 0;

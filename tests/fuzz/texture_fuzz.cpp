@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/file_cache.h"
+#include "core/file_cache.h"
 #include "draw/texture_manager.h"
 #include "tests/fuzz/fuzz_device.h"
 #include "tests/fuzz/picture_limit.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bass.h"
-#include "platform/audio/audio_output.h"
+#include "platform/audio/outputs/audio_output.h"
 #include "platform/audio/mixer.h"
-#include "platform/audio/music_source.h"
+#include "platform/audio/decoders/music_source.h"
 #include "platform/audio_test_files.h"
 #include "support/odd_files.h"
 #include "support/temp_files.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bass.h"
-#include "platform/audio/audio_output.h"
+#include "platform/audio/outputs/audio_output.h"
 #include "platform/audio/mixer.h"
-#include "platform/audio/mp3_frames.h"
+#include "platform/audio/decoders/mp3_frames.h"
 #include "platform/audio_test_files.h"
 #include "support/temp_files.h"
 

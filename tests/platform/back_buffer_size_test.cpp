@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/soft/rasterizer.h"
 #include "platform/d3d8/soft/software_device.h"
 #include "platform/win32/win32_internal.h"
@@ -80,7 +81,7 @@ int CountInRow(const std::vector<uint32_t>& pixels, int width, int row, uint32_t
 }  // namespace
 
 TEST(BackBufferSize, AskedForSizeMapsOntoTheLargerBufferAsAViewportWould) {
-  SoftwareDeviceSetBackBufferSize(16, 12);
+  AdapterForceBackBufferSize(16, 12);
   {
     ScaledDevice d(8, 6);
     int width = 0, height = 0;
@@ -125,7 +126,7 @@ TEST(BackBufferSize, AskedForSizeMapsOntoTheLargerBufferAsAViewportWould) {
     D3DVIEWPORT8 tooWide = {0, 0, 9, 6, 0.0f, 1.0f};
     EXPECT_EQ(d.device->SetViewport(&tooWide), D3DERR_INVALIDCALL);
   }
-  SoftwareDeviceSetBackBufferSize(0, 0);
+  AdapterForceBackBufferSize(0, 0);
   ScaledDevice plain(8, 6);
   int width = 0, height = 0;
   SoftwareDeviceBackBufferSize(plain.device, &width, &height);
@@ -277,9 +278,9 @@ struct TexturedVertex {
 // Columns of black and white texels drawn one texel per pixel of the asked-for 8 x 6 size with
 // point sampling; the distinct colours of the buffer's first row.
 std::vector<uint32_t> PointSampledStripes(int bufferWidth, int bufferHeight) {
-  SoftwareDeviceSetBackBufferSize(bufferWidth, bufferHeight);
+  AdapterForceBackBufferSize(bufferWidth, bufferHeight);
   ScaledDevice d(8, 6);
-  SoftwareDeviceSetBackBufferSize(0, 0);
+  AdapterForceBackBufferSize(0, 0);
   IDirect3DTexture8* texture = nullptr;
   EXPECT_EQ(d.device->CreateTexture(8, 8, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
   D3DLOCKED_RECT locked;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/win32/command_options.h"
 #include "platform/win32/win32_internal.h"
 #include "platform/winsys/winsys.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/device_choice.h"
 #include "platform/d3d8/gl/gl_device.h"
 #include "platform/d3d8/soft/software_device.h"
@@ -227,7 +228,7 @@ class GlDevice : public ::testing::Test {
     if (gl) {
       EXPECT_EQ(gl->Release(), 0u);
     }
-    SoftwareDeviceSetBackBufferSize(0, 0);
+    AdapterForceBackBufferSize(0, 0);
     if (direct3D) {
       EXPECT_EQ(direct3D->Release(), 0u);
     }
@@ -560,7 +561,7 @@ TEST_F(GlDevice, MeshesTransformsClearsAndViewportsLandOnTheSamePixels) {
 
 TEST_F(GlDevice, AnAskedForSizeMapsOntoALargerBackBufferAlike) {
   // 160 x 120 asked for, 288 x 216 drawn: the ratio of 800 x 600 on a 1440 x 1080 picture.
-  SoftwareDeviceSetBackBufferSize(288, 216);
+  AdapterForceBackBufferSize(288, 216);
   std::vector<Case> cases;
   cases.push_back({"a larger back buffer", 160, 120, D3DFMT_X8R8G8B8, [](IDirect3DDevice8* d) {
                      WithTexture(d, MakeTexture(d, 16, 16, 2, D3DFMT_A8R8G8B8, Checker), [&] {

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/soft/pixel_spans.h"
 #include "platform/d3d8/soft/soft_objects.h"
 #include "platform/d3d8/soft/software_device.h"
@@ -566,7 +567,7 @@ struct SixteenBitTarget {
   // Full screen, on an adapter that offers the format (a windowed back buffer follows the desktop).
   explicit SixteenBitTarget(D3DFORMAT format) {
     const D3DDISPLAYMODE mode = {8, 8, 60, format};
-    SoftwareAdapterSetModes(&mode, 1);
+    AdapterSetModes(&mode, 1);
     direct3D = Direct3DCreate8(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS p{};
     p.BackBufferWidth = p.BackBufferHeight = 8;
@@ -583,7 +584,7 @@ struct SixteenBitTarget {
   ~SixteenBitTarget() {
     if (device) device->Release();
     direct3D->Release();
-    SoftwareAdapterSetModes(nullptr, -1);
+    AdapterSetModes(nullptr, -1);
   }
   void AddRect(D3DCOLOR color) {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);

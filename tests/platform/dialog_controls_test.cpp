@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 #include "platform/win32/win32_internal.h"
 #include "resources/resource.h"
 #include "support/temp_files.h"

@@ -36,7 +36,7 @@ WinsysDriver FakeDriver() {
   driver.FrameSeen = FakeWindowSystem::FrameSeen;
   driver.WaitUnseen = FakeWindowSystem::WaitUnseen;
   driver.ShowFrame = FakeWindowSystem::ShowFrame;
-  return driver;
+  return WinsysWithDefaults(driver);
 }
 
 LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -57,7 +57,7 @@ class FrameGate : public ::testing::Test {
     FakeWindowSystem::framesShown = FakeWindowSystem::waits = 0;
   }
   void TearDown() override {
-    Win32FindWindow(window)->driver = &winsysHeadlessDriver;
+    Win32FindWindow(window)->driver = WinsysFilled(&winsysHeadlessDriver);
     DestroyWindow(window);
     UnregisterClassA("FrameGateTest", nullptr);
   }

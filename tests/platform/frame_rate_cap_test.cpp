@@ -18,7 +18,7 @@
 
 #include "platform/win32/command_options.h"
 #include "platform/winsys/frame_pacing.h"
-#include "platform/win32/power_reply.h"
+#include "platform/win32/kernel32/power_reply.h"
 #include "support/temp_files.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/win32_internal.h"
+#include "platform/winsys/winsys.h"
 
 namespace {
 
@@ -181,13 +182,13 @@ TEST_F(WindowCore, DefaultProcedureTurnsCloseRequestsIntoDestruction) {
 TEST_F(WindowCore, AWindowWhoseXWindowIsDestroyedClosesAndDrawsThereNoMore) {
   HWND saver = Make(WS_POPUP, nullptr);
   HWND other = Make(WS_POPUP, nullptr);
-  Win32FindWindow(saver)->x11Window = 0x600001;
-  Win32FindWindow(other)->x11Window = 0x600002;
+  WinsysAttachForeignWindow(Win32FindWindow(saver), 0x600001);
+  WinsysAttachForeignWindow(Win32FindWindow(other), 0x600002);
   logged.clear();
-  Win32X11WindowGone(0x600001);
+  WinsysX11WindowGone(0x600001);
   // Closed through the queue, as a close of the window itself: not from inside the X event.
   EXPECT_TRUE(IsWindow(saver));
-  EXPECT_EQ(Win32FindWindow(saver)->x11Window, 0u);
+  EXPECT_EQ(WinsysX11WindowOf(Win32FindWindow(saver)), 0u);
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   EXPECT_FALSE(IsWindow(saver));
@@ -195,7 +196,7 @@ TEST_F(WindowCore, AWindowWhoseXWindowIsDestroyedClosesAndDrawsThereNoMore) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), UINT(WM_CLOSE));
   EXPECT_TRUE(IsWindow(other));
-  EXPECT_EQ(Win32FindWindow(other)->x11Window, 0x600002u);
+  EXPECT_EQ(WinsysX11WindowOf(Win32FindWindow(other)), 0x600002u);
 }
 
 TEST_F(WindowCore, KeysBecomeCharactersAndSignalsBecomeQuit) {

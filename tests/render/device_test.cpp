@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
+#include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/soft/software_device.h"
 #include "render/render_states.h"
 #include "support/recording_device.h"
@@ -23,10 +24,10 @@ class Device : public ::testing::Test {
   }
   void TearDown() override {
     ReleaseDevice();
-    SoftwareAdapterSetModes(nullptr, -1);
+    AdapterSetModes(nullptr, -1);
   }
   void Modes(std::initializer_list<D3DDISPLAYMODE> modes) {
-    SoftwareAdapterSetModes(modes.begin(), int(modes.size()));
+    AdapterSetModes(modes.begin(), int(modes.size()));
   }
   DWORD State(D3DRENDERSTATETYPE state) {
     DWORD value = 0;
@@ -111,9 +112,9 @@ TEST_F(Device, ManagedTexturesSurviveAResetAndDefaultPoolOnesBlockIt) {
 }
 
 TEST_F(Device, CreationFailureReportsFalse) {
-  SoftwareAdapterFailCreateDevice(true);
+  AdapterFailCreateDevice(true);
   EXPECT_FALSE(InitDevice(nullptr));
-  SoftwareAdapterFailCreateDevice(false);
+  AdapterFailCreateDevice(false);
   EXPECT_EQ(device, nullptr);
 }
 

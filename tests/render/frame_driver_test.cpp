@@ -1,13 +1,14 @@
 // One frame through the driver and the scene state, against a recording device.
 #include "app/frame_driver.h"
+#include "scene/scene_schedule.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/frame_clock.h"
 #include "app/screen_state.h"
+#include "core/app_state.h"
+#include "core/frame_clock.h"
 #include "render/device.h"
 #include "support/recording_device.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "data/object_list.h"
 #include "support/content_builders.h"
 
@@ -108,7 +108,7 @@ TEST(SceneSettingsTest, SceneCountAndStartSceneAreTakenIntoRange) {
 // Levels through the file cache, with the object list and backgrounds in a scratch folder.
 #include <filesystem>
 
-#include "data/file_cache.h"
+#include "core/file_cache.h"
 #include "draw/texture_manager.h"
 #include "render/device.h"
 #include "scene/scene_schedule.h"

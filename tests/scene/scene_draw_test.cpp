@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_clock.h"
 #include "app/frame_driver.h"
+#include "core/frame_clock.h"
 #include "data/object_list.h"
 #include "draw/quads.h"
 #include "draw/texture_manager.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_clock.h"
 #include "app/frame_driver.h"
-#include "app/random.h"
 #include "app/screen_state.h"
-#include "app/settings.h"
-#include "data/file_cache.h"
+#include "core/file_cache.h"
+#include "core/frame_clock.h"
+#include "core/random.h"
+#include "core/settings.h"
 #include "draw/texture_manager.h"
 #include "math/scalar.h"
 #include "render/device.h"

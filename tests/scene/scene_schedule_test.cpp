@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/frame_clock.h"
 #include "app/frame_driver.h"
-#include "app/settings.h"
-#include "data/file_cache.h"
+#include "core/file_cache.h"
+#include "core/frame_clock.h"
+#include "core/settings.h"
 #include "draw/texture_manager.h"
 #include "math/scalar.h"
 #include "render/device.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "app/frame_clock.h"
-#include "app/settings.h"
+#include "core/frame_clock.h"
+#include "core/settings.h"
 #include "scene/scene_draw.h"
 #include "support/temp_files.h"
 

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/frame_clock.h"
-#include "app/random.h"
-#include "app/settings.h"
+#include "core/app_state.h"
+#include "core/frame_clock.h"
+#include "core/random.h"
+#include "core/settings.h"
 #include "scene/levels.h"
 #include "sound/recording_bass.h"
 #include "sound/sound_system.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "data/file_cache.h"
+#include "core/file_cache.h"
 #include "draw/quads.h"
 #include "draw/texture_manager.h"
 #include "render/device.h"

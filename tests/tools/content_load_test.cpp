@@ -13,15 +13,15 @@
 #include <set>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/frame_driver.h"
-#include "app/settings.h"
-#include "data/file_cache.h"
+#include "core/app_state.h"
+#include "core/file_cache.h"
+#include "core/settings.h"
 #include "data/object_list.h"
 #include "draw/texture_manager.h"
 #include "generated_content.h"
 #include "math/scalar.h"
-#include "platform/audio/audio_output.h"
+#include "platform/audio/outputs/audio_output.h"
 #include "render/device.h"
 #include "render/render_states.h"
 #include "scene/levels.h"

@@ -5,7 +5,8 @@
 // Leaves out: everything the saver does not call; Unicode; multiple threads with message queues.
 // Semantics follow the Win32 documentation: one message queue for the process, window procedures
 // called synchronously by DispatchMessageA and SendMessageA, the registry as a `.reg` text file.
-// The bodies live in platform/win32/*.cpp; windows and input go through SDL2.
+// The bodies live in platform/win32/ (window/, dialogs/, gdi/, kernel32/, the registry); windows and
+// input go through the window-system drivers of platform/winsys/.
 #pragma once
 
 #include <cstddef>

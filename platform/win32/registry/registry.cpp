@@ -8,7 +8,6 @@
 
 #include "platform/win32/command_options.h"
 #include "platform/win32/registry/reg_file.h"
-#include "platform/winsys/frame_pacing.h"
 
 namespace {
 
@@ -144,27 +143,6 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, co
 
 namespace {
 
-// A value of the Linux build's own beside "settings": the user's, else the machine-wide one.
-const RegValue* FindStoredOption(const RegFile& user, const OpenKey& open, const char* name) {
-  const RegValue* value = FindValue(user, open.path, name);
-  if (value == nullptr && open.machineWide) value = FindValue(ReadRegFile(MachineFilePath(), &machineFile), open.path, name);
-  return value;
-}
-
-// A dword, or a string of decimal digits as a hand-written file may hold; -1 otherwise.
-int StoredNumber(const RegValue* value) {
-  if (value == nullptr) return -1;
-  if (value->type == REG_DWORD && value->data.size() == 4) {
-    const DWORD n = DWORD(value->data[0]) | DWORD(value->data[1]) << 8 | DWORD(value->data[2]) << 16 |
-                    DWORD(value->data[3]) << 24;
-    return n <= 1000000 ? int(n) : -1;
-  }
-  std::string text(value->data.begin(), value->data.end());
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
-  return std::stoi(text);
-}
-
 }  // namespace
 
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
@@ -193,12 +171,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
   }
   if (data != nullptr && needed > 0) std::memcpy(data, value->data.data(), needed);
   *dataSize = needed;
-  if (data != nullptr && SameRegName(name, "settings")) {
-    Win32PatchReadSettings(data, needed);
-    const RegValue* fit = FindStoredOption(user, *open, "fit");
-    if (fit != nullptr) Win32ApplyStoredFit(std::string(fit->data.begin(), fit->data.end()).c_str());
-    Win32SetStoredMaxFps(StoredNumber(FindStoredOption(user, *open, "maxfps")));
-  }
+  if (data != nullptr && SameRegName(name, "settings")) Win32SettingsRead(key, data, needed);
   return ERROR_SUCCESS;
 }
 

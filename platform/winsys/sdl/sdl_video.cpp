@@ -12,9 +12,11 @@
 #include "platform/winsys/frame_pacing.h"
 #include "platform/winsys/sdl/sdl_driver.h"
 #include "platform/winsys/winsys.h"
-#include "platform/winsys/x11/x11_pixels.h"
+#include "platform/winsys/frame_pixels.h"
 
 namespace {
+
+SdlWindowData sdlWindows[kMaxWindows];
 
 enum class VideoState { Unknown, Headless, Ready };
 VideoState videoState = VideoState::Unknown;
@@ -40,52 +42,56 @@ bool FramesUseRenderer() {
 }
 
 bool EnsureRenderer(Win32Window* window) {
-  if (window->renderer != nullptr) return true;
-  window->renderer = SDL_CreateRenderer(window->sdlWindow, -1, 0);
-  if (window->renderer == nullptr) {
-    window->renderer = SDL_CreateRenderer(window->sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+  SdlWindowData* data = SdlDataOf(window);
+  if (data->renderer != nullptr) return true;
+  data->renderer = SDL_CreateRenderer(data->window, -1, 0);
+  if (data->renderer == nullptr) {
+    data->renderer = SDL_CreateRenderer(data->window, -1, SDL_RENDERER_SOFTWARE);
   }
-  return window->renderer != nullptr;
+  return data->renderer != nullptr;
 }
 
 bool EnsureTexture(Win32Window* window, int width, int height) {
-  if (window->texture != nullptr && window->textureWidth == width && window->textureHeight == height) return true;
-  if (window->texture != nullptr) SDL_DestroyTexture(window->texture);
-  window->texture = SDL_CreateTexture(window->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+  SdlWindowData* data = SdlDataOf(window);
+  if (data->texture != nullptr && data->textureWidth == width && data->textureHeight == height) return true;
+  if (data->texture != nullptr) SDL_DestroyTexture(data->texture);
+  data->texture = SDL_CreateTexture(data->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                       width, height);
-  window->textureWidth = window->texture != nullptr ? width : 0;
-  window->textureHeight = window->texture != nullptr ? height : 0;
-  return window->texture != nullptr;
+  data->textureWidth = data->texture != nullptr ? width : 0;
+  data->textureHeight = data->texture != nullptr ? height : 0;
+  return data->texture != nullptr;
 }
 
 void RenderTexture(Win32Window* window) {
+  SdlWindowData* data = SdlDataOf(window);
   int outputWidth = 0, outputHeight = 0;
-  SDL_GetRendererOutputSize(window->renderer, &outputWidth, &outputHeight);
-  Win32Rect fit = Win32FitInside(outputWidth, outputHeight, window->textureWidth, window->textureHeight);
+  SDL_GetRendererOutputSize(data->renderer, &outputWidth, &outputHeight);
+  Win32Rect fit = Win32FitInside(outputWidth, outputHeight, data->textureWidth, data->textureHeight);
   SDL_Rect destination = {fit.x, fit.y, fit.width, fit.height};
-  SDL_SetRenderDrawColor(window->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(window->renderer);
-  SDL_RenderCopy(window->renderer, window->texture, nullptr, &destination);
-  SDL_RenderPresent(window->renderer);
+  SDL_SetRenderDrawColor(data->renderer, 0, 0, 0, 255);
+  SDL_RenderClear(data->renderer);
+  SDL_RenderCopy(data->renderer, data->texture, nullptr, &destination);
+  SDL_RenderPresent(data->renderer);
 }
 
 // SDL lets a window have a renderer or a surface, not both: the full-screen window keeps to the
 // one chosen for its frames.
 bool UsesWindowSurface(const Win32Window* window) {
-  return Win32IsFullScreenWindow(window) && !FramesUseRenderer() && window->renderer == nullptr;
+  return Win32IsFullScreenWindow(window) && !FramesUseRenderer() && SdlDataOf(window)->renderer == nullptr;
 }
 
 // Copies a frame into the window's own surface, centred with black bars; scaled only when the
 // frame does not already have its fit rectangle's size.
 bool ShowFrameOnWindowSurface(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window->sdlWindow);
+  SdlWindowData* data = SdlDataOf(window);
+  SDL_Surface* surface = SDL_GetWindowSurface(data->window);
   if (surface == nullptr || SDL_LockSurface(surface) != 0) return false;
   Win32Rect fit = Win32FitInside(surface->w, surface->h, width, height);
-  if (window->framesOnSurface != fit.width * 65536 + fit.height) {
+  if (data->framesOnSurface != fit.width * 65536 + fit.height) {
     // New size: the bars are drawn once, then only the picture is copied.
     for (int y = 0; y < surface->h; ++y) std::memset(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, 0,
                                                      size_t(surface->w) * surface->format->BytesPerPixel);
-    window->framesOnSurface = fit.width * 65536 + fit.height;
+    data->framesOnSurface = fit.width * 65536 + fit.height;
   }
   PixelLayout layout;
   const SDL_PixelFormat* f = surface->format;
@@ -100,15 +106,16 @@ bool ShowFrameOnWindowSurface(Win32Window* window, const uint32_t* pixels, int w
   SDL_UnlockSurface(surface);
   if (!known) return false;
   SDL_Rect changed = {fit.x, fit.y, fit.width, fit.height};
-  SDL_UpdateWindowSurfaceRects(window->sdlWindow, &changed, 1);
+  SDL_UpdateWindowSurfaceRects(data->window, &changed, 1);
   return true;
 }
 
 void ShowPixels(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes) {
-  if (window->sdlWindow == nullptr || pixels == nullptr || width <= 0 || height <= 0) return;
+  SdlWindowData* data = SdlDataOf(window);
+  if (data == nullptr || pixels == nullptr || width <= 0 || height <= 0) return;
   if (UsesWindowSurface(window) && ShowFrameOnWindowSurface(window, pixels, width, height, pitchBytes)) return;
   if (!EnsureRenderer(window) || !EnsureTexture(window, width, height)) return;
-  SDL_UpdateTexture(window->texture, nullptr, pixels, pitchBytes);
+  SDL_UpdateTexture(data->texture, nullptr, pixels, pitchBytes);
   RenderTexture(window);
 }
 
@@ -116,7 +123,7 @@ void SetVsync(Win32Window* window, bool on) {
   static int current = -1;
   if (current == int(on)) return;
   current = int(on);
-  SDL_RenderSetVSync(window->renderer, on ? 1 : 0);
+  SDL_RenderSetVSync(SdlDataOf(window)->renderer, on ? 1 : 0);
 }
 
 SDL_Window* CreateFullScreenWindow(Win32Window* window) {
@@ -138,55 +145,69 @@ SDL_Window* CreatePlainWindow(Win32Window* window) {
 
 bool SdlCreate(Win32Window* window) {
   if (!WinsysSdlReady()) return false;
-  window->sdlWindow = Win32IsFullScreenWindow(window) ? CreateFullScreenWindow(window) : CreatePlainWindow(window);
-  return window->sdlWindow != nullptr;
+  SdlWindowData* slot = nullptr;
+  for (SdlWindowData& data : sdlWindows) {
+    if (data.owner == nullptr && slot == nullptr) slot = &data;
+  }
+  if (slot == nullptr) return false;
+  SDL_Window* created = Win32IsFullScreenWindow(window) ? CreateFullScreenWindow(window) : CreatePlainWindow(window);
+  if (created == nullptr) return false;
+  *slot = SdlWindowData{window, created, nullptr, nullptr, 0, 0, 0};
+  window->driverData = slot;
+  return true;
 }
 
 void SdlSetTopmost(Win32Window* window, bool topmost) {
-  if (window->sdlWindow != nullptr) SDL_SetWindowAlwaysOnTop(window->sdlWindow, topmost ? SDL_TRUE : SDL_FALSE);
+  SdlWindowData* data = SdlDataOf(window);
+  if (data != nullptr) SDL_SetWindowAlwaysOnTop(data->window, topmost ? SDL_TRUE : SDL_FALSE);
 }
 
 void SdlDestroy(Win32Window* window) {
-  if (window->texture != nullptr) SDL_DestroyTexture(window->texture);
-  if (window->renderer != nullptr) SDL_DestroyRenderer(window->renderer);
-  if (window->sdlWindow != nullptr) SDL_DestroyWindow(window->sdlWindow);
-  window->texture = nullptr;
-  window->renderer = nullptr;
-  window->framesOnSurface = 0;
-  window->sdlWindow = nullptr;
+  SdlWindowData* data = SdlDataOf(window);
+  if (data == nullptr) return;
+  if (data->texture != nullptr) SDL_DestroyTexture(data->texture);
+  if (data->renderer != nullptr) SDL_DestroyRenderer(data->renderer);
+  if (data->window != nullptr) SDL_DestroyWindow(data->window);
+  *data = SdlWindowData{};
+  window->driverData = nullptr;
 }
 
 void SdlShow(Win32Window* window, bool show) {
-  if (window->sdlWindow == nullptr) return;
+  SdlWindowData* data = SdlDataOf(window);
+  if (data == nullptr) return;
   if (!show) {
-    SDL_HideWindow(window->sdlWindow);
+    SDL_HideWindow(data->window);
     return;
   }
   // Whether the window covers the screen was settled when it was made; losing topmost status
   // later (after a device reset) does not shrink it to its rectangle.
-  if ((SDL_GetWindowFlags(window->sdlWindow) & SDL_WINDOW_FULLSCREEN) == 0) {
+  if ((SDL_GetWindowFlags(data->window) & SDL_WINDOW_FULLSCREEN) == 0) {
     int width = window->rect.right - window->rect.left, height = window->rect.bottom - window->rect.top;
-    SDL_SetWindowSize(window->sdlWindow, width > 0 ? width : 1, height > 0 ? height : 1);
-    SDL_SetWindowPosition(window->sdlWindow, window->rect.left, window->rect.top);
+    SDL_SetWindowSize(data->window, width > 0 ? width : 1, height > 0 ? height : 1);
+    SDL_SetWindowPosition(data->window, window->rect.left, window->rect.top);
   }
-  SDL_ShowWindow(window->sdlWindow);
-  SDL_RaiseWindow(window->sdlWindow);
+  SDL_ShowWindow(data->window);
+  SDL_RaiseWindow(data->window);
   window->surfaceDirty = true;
 }
 
 void SdlSetTitle(Win32Window* window) {
-  if (window->sdlWindow != nullptr) SDL_SetWindowTitle(window->sdlWindow, window->text);
+  SdlWindowData* data = SdlDataOf(window);
+  if (data != nullptr) SDL_SetWindowTitle(data->window, window->text);
 }
 
 void SdlRaise(Win32Window* window) {
-  if (window->sdlWindow != nullptr) SDL_RaiseWindow(window->sdlWindow);
+  SdlWindowData* data = SdlDataOf(window);
+  if (data != nullptr) SDL_RaiseWindow(data->window);
 }
 
 void SdlPresentSurface(Win32Window* topLevel) {
+  SdlWindowData* data = SdlDataOf(topLevel);
   if (topLevel->showsFrames) {
     // The last presented frame stands until the next one; GDI drawing does not cover it.
-    if (topLevel->texture != nullptr) RenderTexture(topLevel);
-    if (topLevel->framesOnSurface != 0 && topLevel->sdlWindow != nullptr) SDL_UpdateWindowSurface(topLevel->sdlWindow);
+    if (data == nullptr) return;
+    if (data->texture != nullptr) RenderTexture(topLevel);
+    if (data->framesOnSurface != 0) SDL_UpdateWindowSurface(data->window);
     return;
   }
   ShowPixels(topLevel, topLevel->surface, topLevel->surfaceWidth, topLevel->surfaceHeight,
@@ -195,7 +216,7 @@ void SdlPresentSurface(Win32Window* topLevel) {
 
 void SdlShowFrame(Win32Window* top, const uint32_t* pixels, int width, int height, int pitchBytes,
                   bool waitForRetrace) {
-  if (top->sdlWindow == nullptr) return;
+  if (SdlWindowOf(top) == nullptr) return;
   top->showsFrames = true;
   if (UsesWindowSurface(top) && ShowFrameOnWindowSurface(top, pixels, width, height, pitchBytes)) {
     if (waitForRetrace) WinsysPaceToRefreshRate();
@@ -208,17 +229,19 @@ void SdlShowFrame(Win32Window* top, const uint32_t* pixels, int width, int heigh
 }
 
 bool SdlOutputSize(Win32Window* window, int* width, int* height) {
-  if (window->sdlWindow == nullptr) return false;
-  SDL_GetWindowSize(window->sdlWindow, width, height);
+  SdlWindowData* data = SdlDataOf(window);
+  if (data == nullptr) return false;
+  SDL_GetWindowSize(data->window, width, height);
   return true;
 }
 
 // The X11 window under SDL's, for a device that draws with OpenGL.
 bool SdlNativeWindow(Win32Window* window, Win32NativeWindow* native) {
-  if (window->sdlWindow == nullptr) return false;
+  SdlWindowData* data = SdlDataOf(window);
+  if (data == nullptr) return false;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window->sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (!SDL_GetWindowWMInfo(data->window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
   native->x11Display = info.info.x11.display;
   native->x11Window = info.info.x11.window;
   native->x11Visual = WinsysX11WindowVisual(info.info.x11.window);
@@ -259,18 +282,49 @@ void WinsysPaceToRefreshRate() {
 
 Win32Window* Win32WindowFromSdlId(uint32_t sdlWindowId) {
   if (sdlWindowId == 0) return nullptr;
-  for (Win32Window& window : win32Windows) {
-    if (window.handle != nullptr && window.sdlWindow != nullptr && SDL_GetWindowID(window.sdlWindow) == sdlWindowId) {
-      return &window;
-    }
+  for (SdlWindowData& data : sdlWindows) {
+    if (data.owner != nullptr && SDL_GetWindowID(data.window) == sdlWindowId) return data.owner;
   }
   return nullptr;
 }
 
+SdlWindowData* SdlDataOf(const Win32Window* window) {
+  if (window == nullptr || window->driver != WinsysFilled(&winsysSdlDriver)) return nullptr;
+  return static_cast<SdlWindowData*>(window->driverData);
+}
+
+SDL_Window* SdlWindowOf(const Win32Window* window) {
+  SdlWindowData* data = SdlDataOf(window);
+  return data != nullptr ? data->window : nullptr;
+}
+
+SDL_Window* WinsysSdlWindow(const Win32Window* topLevel) { return SdlWindowOf(topLevel); }
+
+// SDL reads X events on a connection of its own, reached through any SDL window it shows.
+int WinsysSdlConnectionFd() {
+  for (const SdlWindowData& data : sdlWindows) {
+    if (data.owner == nullptr) continue;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(data.window, &info) != SDL_TRUE) return -1;
+    if (info.subsystem != SDL_SYSWM_X11) return -1;
+    return ConnectionNumber(info.info.x11.display);
+  }
+  return -1;
+}
+
+bool WinsysSdlHasWindows() {
+  for (const SdlWindowData& data : sdlWindows) {
+    if (data.owner != nullptr) return true;
+  }
+  return false;
+}
+
 POINT Win32SurfacePointFromSdl(Win32Window* topLevel, int x, int y) {
-  if (topLevel->sdlWindow == nullptr || topLevel->surfaceWidth <= 0) return POINT{x, y};
+  SdlWindowData* data = SdlDataOf(topLevel);
+  if (data == nullptr || topLevel->surfaceWidth <= 0) return POINT{x, y};
   int windowWidth = 0, windowHeight = 0;
-  SDL_GetWindowSize(topLevel->sdlWindow, &windowWidth, &windowHeight);
+  SDL_GetWindowSize(data->window, &windowWidth, &windowHeight);
   Win32Rect fit = Win32FitInside(windowWidth, windowHeight, topLevel->surfaceWidth, topLevel->surfaceHeight);
   if (fit.width <= 0 || fit.height <= 0) return POINT{x, y};
   return POINT{LONG(int64_t(x - fit.x) * topLevel->surfaceWidth / fit.width),
@@ -307,8 +361,9 @@ void SdlShowCursor(bool show) {
 
 // SDL keeps the flags up to date from the window system's events as they are pumped.
 bool SdlFrameSeen(Win32Window* window) {
-  if (window->sdlWindow == nullptr) return true;
-  const Uint32 flags = SDL_GetWindowFlags(window->sdlWindow);
+  SdlWindowData* data = SdlDataOf(window);
+  if (data == nullptr) return true;
+  const Uint32 flags = SDL_GetWindowFlags(data->window);
   return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0 && !WinsysDisplayAsleep();
 }
 

@@ -13,7 +13,7 @@
 #include "platform/win32/command_options.h"
 #include "platform/winsys/frame_pacing.h"
 #include "platform/winsys/wayland/wayland_driver.h"
-#include "platform/winsys/x11/x11_pixels.h"
+#include "platform/winsys/frame_pixels.h"
 
 namespace {
 

@@ -23,7 +23,8 @@
 
 #include "platform/win32/command_options.h"
 #include "platform/winsys/winsys.h"
-#include "platform/winsys/x11/x11_pixels.h"
+#include "platform/winsys/frame_pixels.h"
+#include "platform/winsys/x11/x11_xlib.h"
 
 namespace {
 
@@ -31,46 +32,6 @@ constexpr int kMaxHostWindows = 8;
 constexpr int kMaxSharedFrames = 4;
 constexpr int kCompletionWaitMs = 100;
 constexpr DWORD kDpmsCheckMs = 1000;
-
-// The DPMS calls of libXext as <X11/extensions/dpms.h> declares them; its BOOL (a byte) clashes
-// with the Win32 one, so the header is not included.
-using DpmsQueryExtensionCall = Bool (*)(Display*, int* eventBase, int* errorBase);
-using DpmsCapableCall = Bool (*)(Display*);
-using DpmsInfoCall = Status (*)(Display*, unsigned short* powerLevel, unsigned char* enabled);
-constexpr unsigned short kDpmsModeOn = 0;
-
-struct Xlib {
-  bool tried;
-  void* library;
-  void* extensions;
-  Display* display;  // our own connection, so host events never mix with SDL's
-  decltype(&XOpenDisplay) openDisplay;
-  decltype(&XGetWindowAttributes) getWindowAttributes;
-  decltype(&XSetErrorHandler) setErrorHandler;
-  decltype(&XSync) sync;
-  decltype(&XSelectInput) selectInput;
-  decltype(&XPending) pending;
-  decltype(&XNextEvent) nextEvent;
-  decltype(&XCreateGC) createGC;
-  decltype(&XFreeGC) freeGC;
-  decltype(&XPutImage) putImage;
-  decltype(&XFlush) flush;
-  decltype(&XCreateImage) createImage;
-  decltype(&XFillRectangle) fillRectangle;
-  decltype(&XSetForeground) setForeground;
-  decltype(&XShmQueryExtension) shmQueryExtension;
-  decltype(&XShmGetEventBase) shmGetEventBase;
-  decltype(&XShmCreateImage) shmCreateImage;
-  decltype(&XShmAttach) shmAttach;
-  decltype(&XShmDetach) shmDetach;
-  decltype(&XShmPutImage) shmPutImage;
-  bool sharedMemory;  // the server offers MIT-SHM and we could load it
-  int completionEvent;
-  DpmsQueryExtensionCall dpmsQueryExtension;
-  DpmsCapableCall dpmsCapable;
-  DpmsInfoCall dpmsInfo;
-  bool dpms;  // the server has the DPMS extension and we could load it
-};
 
 struct DisplayPower {
   bool known;
@@ -97,8 +58,14 @@ struct HostWindow {
   int visibility;  // VisibilityUnobscured, VisibilityPartiallyObscured or VisibilityFullyObscured
 };
 
-Xlib xlib;
+// A window of ours that draws into an X window (the driver's record behind its driverData).
+struct X11WindowData {
+  Win32Window* owner;  // null: a free slot
+  unsigned long id;  // 0 once the X window is gone: nothing may draw into it any more
+};
+
 HostWindow hosts[kMaxHostWindows];
+X11WindowData x11Windows[kMaxWindows];
 DisplayPower displayPower;
 
 // Back buffers the device draws straight into memory the server reads: presenting one copies
@@ -108,74 +75,33 @@ struct SharedFrame {
   XShmSegmentInfo segment;
 };
 SharedFrame sharedFrames[kMaxSharedFrames];
-bool xError = false;
-
-int RecordError(Display*, XErrorEvent*) {
-  xError = true;
-  return 0;
-}
-
-// An X error for a bad window id would otherwise end the process through Xlib's default handler.
-struct TrapErrors {
-  TrapErrors() : previous(xlib.setErrorHandler(RecordError)) { xError = false; }
-  ~TrapErrors() { xlib.setErrorHandler(previous); }
-  int (*previous)(Display*, XErrorEvent*);
-};
-
-template <typename F>
-bool Load(void* library, F* function, const char* name) {
-  *function = reinterpret_cast<F>(SDL_LoadFunction(library, name));
-  return *function != nullptr;
-}
-
-bool LoadSharedMemory() {
-  xlib.extensions = SDL_LoadObject("libXext.so.6");
-  void* e = xlib.extensions;
-  if (e == nullptr) return false;
-  bool loaded = Load(e, &xlib.shmQueryExtension, "XShmQueryExtension") &&
-                Load(e, &xlib.shmGetEventBase, "XShmGetEventBase") &&
-                Load(e, &xlib.shmCreateImage, "XShmCreateImage") && Load(e, &xlib.shmAttach, "XShmAttach") &&
-                Load(e, &xlib.shmDetach, "XShmDetach") && Load(e, &xlib.shmPutImage, "XShmPutImage");
-  if (!loaded || !xlib.shmQueryExtension(xlib.display)) return false;
-  xlib.completionEvent = xlib.shmGetEventBase(xlib.display) + ShmCompletion;
-  return std::getenv("VESPERGLEN_NO_SHM") == nullptr;
-}
-
-bool LoadDpms() {
-  if (xlib.extensions == nullptr) xlib.extensions = SDL_LoadObject("libXext.so.6");
-  void* e = xlib.extensions;
-  if (e == nullptr) return false;
-  int eventBase = 0, errorBase = 0;
-  return Load(e, &xlib.dpmsQueryExtension, "DPMSQueryExtension") && Load(e, &xlib.dpmsCapable, "DPMSCapable") &&
-         Load(e, &xlib.dpmsInfo, "DPMSInfo") && xlib.dpmsQueryExtension(xlib.display, &eventBase, &errorBase);
-}
-
-bool OpenXlib() {
-  if (xlib.tried) return xlib.display != nullptr;
-  xlib.tried = true;
-  if (std::strcmp(WinsysSdlVideoDriver(), "x11") != 0) return false;
-  xlib.library = SDL_LoadObject("libX11.so.6");
-  void* l = xlib.library;
-  if (l == nullptr) return false;
-  bool loaded = Load(l, &xlib.openDisplay, "XOpenDisplay") &&
-                Load(l, &xlib.getWindowAttributes, "XGetWindowAttributes") &&
-                Load(l, &xlib.setErrorHandler, "XSetErrorHandler") && Load(l, &xlib.sync, "XSync") &&
-                Load(l, &xlib.selectInput, "XSelectInput") && Load(l, &xlib.pending, "XPending") &&
-                Load(l, &xlib.nextEvent, "XNextEvent") && Load(l, &xlib.createGC, "XCreateGC") &&
-                Load(l, &xlib.freeGC, "XFreeGC") && Load(l, &xlib.putImage, "XPutImage") &&
-                Load(l, &xlib.flush, "XFlush") && Load(l, &xlib.createImage, "XCreateImage") &&
-                Load(l, &xlib.fillRectangle, "XFillRectangle") && Load(l, &xlib.setForeground, "XSetForeground");
-  if (loaded) xlib.display = xlib.openDisplay(nullptr);
-  if (xlib.display != nullptr) xlib.sharedMemory = LoadSharedMemory();
-  if (xlib.display != nullptr) xlib.dpms = LoadDpms();
-  return xlib.display != nullptr;
-}
 
 HostWindow* FindHost(unsigned long id) {
   for (HostWindow& host : hosts) {
     if (host.id == id && id != 0) return &host;
   }
   return nullptr;
+}
+
+X11WindowData* DataOf(const Win32Window* window) {
+  if (window == nullptr || window->driver != WinsysFilled(&winsysX11HostDriver)) return nullptr;
+  return static_cast<X11WindowData*>(window->driverData);
+}
+
+unsigned long XWindowOf(const Win32Window* window) {
+  const X11WindowData* data = DataOf(window);
+  return data != nullptr ? data->id : 0;
+}
+
+// Gives `window` a record of this driver that draws into X window `id`; false when the table is full.
+bool Attach(Win32Window* window, unsigned long id) {
+  for (X11WindowData& data : x11Windows) {
+    if (data.owner != nullptr) continue;
+    data = X11WindowData{window, id};
+    window->driverData = &data;
+    return true;
+  }
+  return false;
 }
 
 // The image's memory is ours (shared segment or malloc), not Xlib's, and so is the segment record.
@@ -366,7 +292,7 @@ void HandleEvent(const XEvent& event) {
       break;
     case DestroyNotify:
       if (HostWindow* host = FindHost(event.xdestroywindow.window)) ForgetHost(host);
-      Win32X11WindowGone(event.xdestroywindow.window);
+      WinsysX11WindowGone(event.xdestroywindow.window);
       break;
     default: break;
   }
@@ -547,12 +473,16 @@ bool X11Create(Win32Window* window) {
   unsigned long host = Win32IsFullScreenWindow(window) ? Win32SaverHostWindowId() : 0;
   if (host == 0) return false;
   int width, height;
-  if (X11WindowSize(host, &width, &height)) {
-    window->x11Window = host;
-    return true;
-  }
+  if (X11WindowSize(host, &width, &height)) return Attach(window, host);
   std::fprintf(stderr, "No X11 window 0x%lx to draw into; using a window of our own.\n", host);
   return false;
+}
+
+void X11Destroy(Win32Window* window) {
+  X11WindowData* data = DataOf(window);
+  if (data == nullptr) return;
+  *data = X11WindowData{};
+  window->driverData = nullptr;
 }
 
 void X11Nothing(Win32Window*) {}
@@ -560,31 +490,31 @@ void X11NothingBool(Win32Window*, bool) {}
 
 void X11PresentSurface(Win32Window* window) {
   // The last presented frame stands until the next one; GDI drawing does not cover it.
-  if (window->showsFrames || window->x11Window == 0) return;
-  X11Present(window->x11Window, window->surface, window->surfaceWidth, window->surfaceHeight,
+  if (window->showsFrames || XWindowOf(window) == 0) return;
+  X11Present(XWindowOf(window), window->surface, window->surfaceWidth, window->surfaceHeight,
              window->surfaceWidth * 4);
 }
 
 void X11ShowFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
                   bool waitForRetrace) {
-  if (window->x11Window == 0) return;
+  if (XWindowOf(window) == 0) return;
   window->showsFrames = true;
-  X11Present(window->x11Window, pixels, width, height, pitchBytes);
+  X11Present(XWindowOf(window), pixels, width, height, pitchBytes);
   if (waitForRetrace) WinsysPaceToRefreshRate();
 }
 
 bool X11OutputSize(Win32Window* window, int* width, int* height) {
-  return window->x11Window != 0 && X11WindowSize(window->x11Window, width, height);
+  return XWindowOf(window) != 0 && X11WindowSize(XWindowOf(window), width, height);
 }
 
 uint32_t* X11AllocateWindowFrame(Win32Window* window, int width, int height) {
-  return window->x11Window != 0 ? X11AllocateSharedFrame(window->x11Window, width, height) : nullptr;
+  return XWindowOf(window) != 0 ? X11AllocateSharedFrame(XWindowOf(window), width, height) : nullptr;
 }
 
 bool X11FrameSeen(Win32Window* window) {
-  if (xlib.display == nullptr || window->x11Window == 0) return true;
+  if (xlib.display == nullptr || XWindowOf(window) == 0) return true;
   DrainEvents();
-  const HostWindow* host = FindHost(window->x11Window);
+  const HostWindow* host = FindHost(XWindowOf(window));
   if (host == nullptr) return true;
   return host->viewable && host->visibility != VisibilityFullyObscured && !WinsysDisplayAsleep();
 }
@@ -601,7 +531,7 @@ void X11WaitUnseen(Win32Window* window, DWORD milliseconds) {
 
 // The host window itself, on our own connection, for a device that draws with OpenGL.
 bool X11NativeWindow(Win32Window* window, Win32NativeWindow* native) {
-  HostWindow* host = AdoptHost(window->x11Window);
+  HostWindow* host = AdoptHost(XWindowOf(window));
   if (host == nullptr) return false;
   native->x11Display = xlib.display;
   native->x11Window = host->id;
@@ -612,7 +542,7 @@ bool X11NativeWindow(Win32Window* window, Win32NativeWindow* native) {
 const WinsysDriver winsysX11HostDriver = {
     "x11",
     X11Create,
-    X11Nothing,
+    X11Destroy,
     X11NothingBool,
     X11NothingBool,
     X11Nothing,
@@ -640,8 +570,26 @@ bool WinsysForeignWindowSize(unsigned long id, int* width, int* height) { return
 
 void WinsysAttachForeignWindow(Win32Window* window, unsigned long id) {
   AdoptHost(id);
-  window->x11Window = id;
-  window->driver = &winsysX11HostDriver;
+  if (Attach(window, id)) window->driver = WinsysFilled(&winsysX11HostDriver);
+}
+
+unsigned long WinsysX11WindowOf(const Win32Window* window) {
+  const X11WindowData* data = DataOf(window);
+  return data != nullptr ? data->id : 0;
+}
+
+void WinsysX11WindowGone(unsigned long id) {
+  if (id == 0) return;
+  for (X11WindowData& data : x11Windows) {
+    if (data.owner == nullptr || data.id != id) continue;
+    data.id = 0;
+    if (data.owner->foreign) {
+      Win32DestroyForeignWindow(data.owner);
+      continue;
+    }
+    // The saver's own window drew into it: it closes, as when its window is closed.
+    PostMessageA(data.owner->handle, WM_CLOSE, 0, 0);
+  }
 }
 
 bool WinsysDisplayAsleep() {
