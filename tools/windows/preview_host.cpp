@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   Pump(DWORD(std::atoi(argv[2]) * 1000));
   DestroyWindow(pane);
   DWORD waited = WAIT_TIMEOUT;
-  for (int i = 0; i < 100 && waited == WAIT_TIMEOUT; ++i) {
+  for (int i = 0; i < 300 && waited == WAIT_TIMEOUT; ++i) {
     Pump(0);
     waited = WaitForSingleObject(process.hProcess, 100);
   }
