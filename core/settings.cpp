@@ -18,17 +18,17 @@ char displayName[kNameSize];
 char installDir[kNameSize];
 char link1[kNameSize];
 
-namespace {
-
-void DefaultSettings() {
+void DefaultSettings(Settings* record) {
   // sceneChangeTime keeps what it had.
-  settings.volume = 80;
-  settings.dayCycle = 0;
-  settings.showTime = 1;
-  settings.music = 1;
-  settings.sounds = 1;
-  settings.startScene = 0;
+  record->volume = 80;
+  record->dayCycle = 0;
+  record->showTime = 1;
+  record->music = 1;
+  record->sounds = 1;
+  record->startScene = 0;
 }
+
+namespace {
 
 void DefaultExtendedSettings() {
   extendedSettings.sceneCount = 1;
@@ -113,7 +113,7 @@ bool WriteBinarySetting(const char* keyPath, const char* valueName, const void* 
 void LoadSettings() {
   DWORD size = sizeof settings;
   ReadBinarySetting(settingsKeyPath, "settings", &settings, &size);
-  if (size == 0) DefaultSettings();
+  if (size == 0) DefaultSettings(&settings);
   // The sound system takes its volumes from settings.volume when it starts.
   size = sizeof extendedSettings;
   ReadBinarySetting(settingsKeyPath, "settingsex", &extendedSettings, &size);

@@ -52,6 +52,8 @@ void ReadBinarySetting(const char* keyPath, const char* valueName, void* destina
                        DWORD* size);
 // Creates the key when needed and stores the bytes as REG_BINARY; false when they were not stored.
 bool WriteBinarySetting(const char* keyPath, const char* valueName, const void* data, DWORD size);
+// The record a store without one stands for; sceneChangeTime keeps what it had.
+void DefaultSettings(Settings* record);
 // Reads both records (defaults when missing), the three strings, enters installDir and reads
 // link1 from "links.txt" (fatal when that file is missing).
 void LoadSettings();

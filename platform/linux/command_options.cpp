@@ -218,6 +218,17 @@ void Win32PatchReadSettings(uint8_t* data, uint32_t size) {
   }
 }
 
+bool Win32SettingsInPlaceOfNone(std::vector<uint8_t>* record) {
+  bool overridden = false;
+  for (const Field& field : kFields) overridden = overridden || processOptions.*field.option >= 0;
+  if (!overridden) return false;
+  Settings defaults = settings;
+  DefaultSettings(&defaults);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&defaults);
+  record->assign(bytes, bytes + sizeof defaults);
+  return true;
+}
+
 void Win32UnpatchWrittenSettings(uint8_t* data, uint32_t size) {
   if (data == nullptr || size != sizeof(Settings) || !storedKnown) return;
   for (const Field& field : kFields) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 struct Win32Options {
   const char* windowId;  // -window-id / --window-id: the X window to draw into, or null
@@ -42,6 +43,9 @@ void Win32PatchReadSettings(uint8_t* data, uint32_t size);
 // Linux build's own values beside it ("fit", "maxfps"), read through the same key.
 void Win32SettingsRead(HKEY key, uint8_t* data, uint32_t size);
 void Win32UnpatchWrittenSettings(uint8_t* data, uint32_t size);
+// When "settings" is not stored and the command line overrides some of it: the record the read
+// stands on (the defaults), so the overrides apply on a first run too; false otherwise.
+bool Win32SettingsInPlaceOfNone(std::vector<uint8_t>* record);
 // The stored "fit" value ("fit", "fill" or "wide") decides when the command line does not.
 void Win32ApplyStoredFit(const char* value);
 // The "fit" the command line gives ("fit", "fill" or "wide"), which a read of that value answers

@@ -65,6 +65,32 @@ TEST(CommandOptions, HackOptionsAreReadWithOneOrTwoDashes) {
   EXPECT_EQ(Win32ParseWindowId("4294967295"), 4294967295u);
 }
 
+// A first run has no stored record to patch: the options stand on the defaults, and what the run
+// stores at its end is the defaults, as on any first run.
+TEST(CommandOptions, AFirstRunTakesTheOverridesAndStoresTheDefaults) {
+  TempDir dir;
+  CurrentDirGuard keepCurrentDir;
+  ScopedEnv user("VESPERGLEN_REGISTRY", dir.File("user.reg").c_str());
+  ScopedEnv machine("VESPERGLEN_MACHINE_REGISTRY", dir.File("machine.reg").c_str());
+  WriteTextFile(dir.File("machine.reg"), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\software\\quarvix\\screensavers\\"
+                "Vesperglen]\n\"dir\"=\"" + dir.Path() + "\"\n");
+  WriteTextFile(dir.File("links.txt"), "link1=vesperglen.html\r\n");
+  settings = Settings{};
+  BuildSettingsKeyPath();
+  Win32SetCommandLineOptions(Parse({"--no-clock", "--light", "sun", "/s"}));
+  LoadSettings();
+  EXPECT_EQ(settings.showTime, 0);
+  EXPECT_EQ(settings.dayCycle, kLightFollowsSun);
+  EXPECT_EQ(settings.volume, 80);
+  EXPECT_EQ(settings.music, 1);
+  ASSERT_TRUE(SaveSettings());
+  Win32SetCommandLineOptions(Parse({}));
+  settings = Settings{};
+  LoadSettings();
+  EXPECT_EQ(settings.showTime, 1);
+  EXPECT_EQ(settings.dayCycle, 0);
+}
+
 TEST(CommandOptions, OverridesPatchTheReadSettingsAndNeverReachTheStore) {
   Settings stored{};
   stored.sceneChangeTime = 2;

@@ -161,6 +161,10 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
     given = RegValue{name, REG_SZ, std::vector<BYTE>(fit, fit + std::strlen(fit) + 1)};
     value = &given;
   }
+  RegValue standIn{name, REG_BINARY, {}};  // the defaults a first run's overrides stand on
+  if (value == nullptr && SameRegName(name, "settings") && Win32SettingsInPlaceOfNone(&standIn.data)) {
+    value = &standIn;
+  }
   if (value == nullptr) return ERROR_FILE_NOT_FOUND;
   if (type != nullptr) *type = value->type;
   DWORD needed = DWORD(value->data.size());
