@@ -35,7 +35,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 build=${build:-build/broken-install}
-limit=${VG_CASE_TIMEOUT:-20}  # seconds; a case takes about 2 s, so this is a hang, not a slow run
+limit=${VG_CASE_TIMEOUT:-60}  # seconds; most cases take about 2 s, the largest pictures under the sanitizers up to 20 s
 
 if [ ! -x "$build/vesperglen" ] || [ ! -f "$build/share/vesperglen/content.stamp" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVG_SANITIZE=ON -DVG_TESTS=OFF >/dev/null || exit 1
