@@ -27,7 +27,7 @@ and, where sway is installed, on a headless sway (pixman renderer) run by an ord
   off       the same at 1920x1080 with the output off for N seconds (dpms off, or sway paused
             where its headless backend cannot turn an output off: no frame callbacks either way)
 CPU is in percent of one core; "total" is saver + display server (X server or sway); wakeups are a
-second; fps is given by builds that count their frames (VESPERGLEN_FRAME_COUNT). Goals: unseen
+second; fps is given by builds that count their frames (VESPERGLEN_FRAME_COUNT, on Wayland). Goals: unseen
 (unmapped, covered, dpms) under 0.5% and 5 wakeups a second; cap30 at most 55% of window.
 
   --seconds N       measuring time per run

@@ -177,13 +177,13 @@ many_outputs() {
   for device in software gl; do
     saver_env=(VESPERGLEN_DEVICE=$device)
     start_saver "many_outputs_$device" /s
-    # Each frame counts once per output: some frames of the picture on all eleven.
-    drawing 150
+    # Some frames of the picture on all eleven.
+    drawing 15
     shot "many_outputs_${device}_11" HEADLESS-11
     cp "$count" "$check/many_outputs_$device.frames" 2> /dev/null
     if ! picture_in "$check/many_outputs_${device}_11.png" 600x440+20+20; then
       result fail "many_outputs_$device" "HEADLESS-11 does not show the picture"
-    elif [ "$(tail -n +2 "$count" | grep -c x)" != 11 ]; then
+    elif [ "$(grep -c '^output' "$count")" != 11 ]; then
       result fail "many_outputs_$device" "not every output has buffers: $(tail -n +2 "$count" | tr '\n' ';')"
     else
       result ok "many_outputs_$device"

@@ -23,7 +23,7 @@ for tool in Xvfb xwininfo xdpyinfo import convert ipcs python3; do
 done
 [ -x "$build/vesperglen" ] || { echo "x11_check: no $build/vesperglen" >&2; exit 2; }
 mkdir -p "$check"
-rm -f "$check"/*.png "$check"/*.log
+rm -f "$check"/*.png "$check"/*.log "$check"/*.frames
 segments_before=$(ipcs -m | grep -c '^0x')
 . scripts/check_tally.sh
 . scripts/xvfb.sh
@@ -116,8 +116,9 @@ PY
 }
 
 # unseen NAME CHANGE: the saver draws into a window that after 4 s goes out of sight (CHANGE as
-# scripts/x11_window.py takes it) and is destroyed 9 s later. VESPERGLEN_COUNT_FRAMES makes the saver
-# tell the frames shown when the window went unseen and at its end: they must be the same.
+# scripts/x11_window.py takes it) and is destroyed 9 s later. The saver's frame count
+# (VESPERGLEN_FRAME_COUNT) holds the frames shown when the window went unseen and at its end: they
+# must be the same.
 unseen() {
   local name=$1 change=$2
   start_xvfb 1024x768x24
@@ -137,7 +138,8 @@ unseen() {
     wait $client $xvfb 2> /dev/null
     return
   fi
-  env DISPLAY=":$display" SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$check/registry.reg" VESPERGLEN_COUNT_FRAMES=1 \
+  env DISPLAY=":$display" SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$check/registry.reg" \
+    VESPERGLEN_FRAME_COUNT="$check/$name.frames" \
     "$build/vesperglen" -window-id "$(cat "$check/window")" > "$check/$name.log" 2>&1 &
   local saver=$!
   sleep 6
@@ -157,10 +159,10 @@ unseen() {
   kill $xvfb 2> /dev/null
   wait $xvfb 2> /dev/null
   local before after
-  before=$(awk '/window unseen/ { n = $2 } END { print n }' "$check/$name.log")
-  after=$(awk '/frames shown$/ { n = $2 } END { print n }' "$check/$name.log")
+  before=$(awk '/^window unseen after/ { print $4 }' "$check/$name.frames" 2> /dev/null)
+  after=$(head -n 1 "$check/$name.frames" 2> /dev/null)
   if [ -z "$before" ] || [ -z "$after" ]; then
-    result fail "$name" "it never told its window unseen, or not its end (see $check/$name.log)"
+    result fail "$name" "it never counted its window unseen, or not its end (see $check/$name.frames)"
   elif [ "$before" = 0 ]; then
     result fail "$name" "no frame was shown before the window went out of sight"
   elif [ "$after" != "$before" ]; then

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/record/frame_count.h"
 #include "platform/win32/command_options.h"
 #include "platform/win32/win32_internal.h"
 
@@ -26,8 +26,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int result = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL);
-  // For checks that a run drew nothing while its window was not seen.
-  const char* count = std::getenv("VESPERGLEN_COUNT_FRAMES");
-  if (count != nullptr && count[0] != '\0') std::fprintf(stderr, "vesperglen: %u frames shown\n", win32FramesSeen);
+  FrameCountEnd();
   return result;
 }

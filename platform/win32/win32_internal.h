@@ -155,10 +155,6 @@ extern Win32Dc win32Dcs[kMaxDcs];
 extern Win32GdiObject win32GdiObjects[kMaxGdiObjects];
 
 // ---- Display --------------------------------------------------------------------------------
-// Frames the Direct3D stand-in has shown (Win32ShowFrame calls), headless ones included.
-extern unsigned win32FramesShown;
-// Of those, the frames a window system was given to show (not those nobody would have seen).
-extern unsigned win32FramesSeen;
 // Starts the window system once when a display exists; harmless headless. Installs the signal
 // handlers.
 void Win32InitVideo();

@@ -2,9 +2,8 @@
 // and the Direct3D stand-in's presents, to it.
 #include "platform/winsys/winsys.h"
 
+#include "platform/record/frame_count.h"
 #include "platform/winsys/wayland/wayland_driver.h"
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -140,21 +139,7 @@ void Win32PresentDirtySurfaces() {
   }
 }
 
-unsigned win32FramesShown = 0;
-unsigned win32FramesSeen = 0;
-
 namespace {
-
-// With VESPERGLEN_COUNT_FRAMES set, each change between seen and unseen is told with the frames
-// shown so far, so a check can see that none followed.
-void TellSeenChange(bool seen) {
-  static int last = -1;
-  if (last == int(seen)) return;
-  last = int(seen);
-  const char* count = std::getenv("VESPERGLEN_COUNT_FRAMES");
-  if (count == nullptr || count[0] == '\0') return;
-  std::fprintf(stderr, "vesperglen: %u frames shown, window %s\n", win32FramesSeen, seen ? "seen" : "unseen");
-}
 
 // Whether a frame presented in `top` now would be seen, counted. Instead of the retrace, a present
 // nobody sees waits for what may show the window again, or a timer long enough to cost next to
@@ -163,12 +148,12 @@ void TellSeenChange(bool seen) {
 bool FrameToBeSeen(Win32Window* top) {
   const WinsysDriver* driver = DriverOf(top);
   const bool seen = driver->FrameSeen(top);
-  if ((top->style & WS_VISIBLE) != 0) TellSeenChange(seen);
+  if ((top->style & WS_VISIBLE) != 0) FrameCountSeen(seen);
   if (!seen) {
     if ((top->style & WS_VISIBLE) != 0) driver->WaitUnseen(top, kUnseenWaitMs);
     return false;
   }
-  ++win32FramesSeen;
+  FrameCountShown();
   return true;
 }
 
@@ -176,7 +161,6 @@ bool FrameToBeSeen(Win32Window* top) {
 
 void Win32ShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
                     bool waitForRetrace) {
-  ++win32FramesShown;
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   if (top == nullptr || !FrameToBeSeen(top)) return;
   DriverOf(top)->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
@@ -194,7 +178,6 @@ bool Win32FindNativeWindow(HWND window, Win32NativeWindow* native) {
 }
 
 void Win32NoteDeviceFrame(HWND window, bool waitForRetrace) {
-  ++win32FramesShown;
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   if (top == nullptr) return;
   top->showsFrames = true;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/record/frame_count.h"
 #include "platform/win32/win32_display.h"
 #include "platform/win32/win32_internal.h"
 #include "platform/winsys/winsys.h"
@@ -85,7 +86,7 @@ uint32_t FirstPixel(IDirect3DDevice8* device) {
 }  // namespace
 
 TEST_F(FrameGate, UnseenFramesAreNotShownAndWaitForTheWindowSystemOnceTheWindowIsShown) {
-  const unsigned seenBefore = win32FramesSeen;
+  const unsigned seenBefore = FramesShown();
   // Before the program shows its window (the black frame of the start) nothing waits.
   FakeWindowSystem::seen = false;
   Show();
@@ -98,12 +99,12 @@ TEST_F(FrameGate, UnseenFramesAreNotShownAndWaitForTheWindowSystemOnceTheWindowI
   EXPECT_EQ(FakeWindowSystem::waits, 2);
   EXPECT_GE(FakeWindowSystem::lastWait, 1000u) << "a timer of a second or more, not a poll";
   EXPECT_FALSE(Win32FrameSeen(window));
-  EXPECT_EQ(win32FramesSeen, seenBefore);
+  EXPECT_EQ(FramesShown(), seenBefore);
   FakeWindowSystem::seen = true;
   Show();
   EXPECT_EQ(FakeWindowSystem::framesShown, 1);
   EXPECT_EQ(FakeWindowSystem::waits, 2);
-  EXPECT_EQ(win32FramesSeen, seenBefore + 1);
+  EXPECT_EQ(FramesShown(), seenBefore + 1);
 }
 
 TEST_F(FrameGate, TheDeviceDrawsNothingInAFrameNobodySees) {
@@ -152,14 +153,14 @@ TEST_F(FrameGate, TheDeviceDrawsNothingInAFrameNobodySees) {
 
 // A device that presents by itself (OpenGL swapping its own buffers) is held by the same gate.
 TEST_F(FrameGate, APresentOfADeviceThatShowsItsOwnFramesWaitsWhileUnseen) {
-  const unsigned seenBefore = win32FramesSeen;
+  const unsigned seenBefore = FramesShown();
   ShowWindow(window, SW_SHOW);
   FakeWindowSystem::seen = false;
   Win32NoteDeviceFrame(window, true);
   EXPECT_EQ(FakeWindowSystem::waits, 1);
-  EXPECT_EQ(win32FramesSeen, seenBefore);
+  EXPECT_EQ(FramesShown(), seenBefore);
   FakeWindowSystem::seen = true;
   Win32NoteDeviceFrame(window, false);
   EXPECT_EQ(FakeWindowSystem::waits, 1);
-  EXPECT_EQ(win32FramesSeen, seenBefore + 1);
+  EXPECT_EQ(FramesShown(), seenBefore + 1);
 }

@@ -82,7 +82,6 @@ struct WaylandState {
   bool background;  // --background: the background layer, no input
   ShmBufferSet frames;  // the frames the Direct3D stand-in draws into
   bool inputPosted;  // input became a message since the last frame
-  unsigned framesCommitted;  // surface commits with a new picture, every output counted
 };
 
 extern WaylandState wayland;

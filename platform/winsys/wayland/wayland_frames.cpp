@@ -3,13 +3,12 @@
 // gets it resampled into a buffer of its own size. An output draws again only once the compositor has
 // called back for its last frame, and a present waits until some output may draw, so outputs that
 // are off, hidden or covered cost nothing.
-#include <time.h>
 #include <wayland-egl.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/record/frame_count.h"
 #include "platform/win32/command_options.h"
 #include "platform/winsys/frame_pacing.h"
 #include "platform/winsys/wayland/wayland_driver.h"
@@ -79,7 +78,6 @@ ShmBuffer* BufferFor(WaylandOutput* output, const uint32_t* pixels, int width, i
 void AskForFrameCallback(WaylandOutput* output) {
   output->frameCallback = wl_surface_frame(output->surface);
   wl_callback_add_listener(output->frameCallback, &waylandFrameListener, output);
-  ++wayland.framesCommitted;
 }
 
 void Commit(WaylandOutput* output, ShmBuffer* buffer) {
@@ -90,26 +88,16 @@ void Commit(WaylandOutput* output, ShmBuffer* buffer) {
   wl_surface_commit(output->surface);
 }
 
-// For checks and benchmarks: VESPERGLEN_FRAME_COUNT names a file that gets the number of pictures
-// committed so far and the size of every output's buffers (and whether a GPU device draws them),
-// rewritten at most once a second.
-void ReportFrameCount(bool now) {
-  static const char* path = std::getenv("VESPERGLEN_FRAME_COUNT");
-  static timespec last = {};
-  if (path == nullptr || path[0] == '\0') return;
-  timespec time;
-  clock_gettime(CLOCK_MONOTONIC, &time);
-  if (!now && time.tv_sec == last.tv_sec) return;
-  last = time;
-  FILE* file = std::fopen(path, "w");
-  if (file == nullptr) return;
-  std::fprintf(file, "%u\n", wayland.framesCommitted);
+// The outputs' sizes beside the frame count, for checks and benchmarks.
+void ReportOutputs() {
+  FrameCountOutput outputs[kMaxWaylandOutputs];
+  int count = 0;
   for (const WaylandOutput& output : wayland.outputs) {
     if (output.name == 0 || !output.configured) continue;
-    std::fprintf(file, "output %dx%d pixels, %dx%d logical%s\n", output.pixelWidth, output.pixelHeight,
-                 output.logicalWidth, output.logicalHeight, output.eglWindow != nullptr ? ", drawn by the GPU device" : "");
+    outputs[count++] = FrameCountOutput{output.pixelWidth, output.pixelHeight, output.logicalWidth,
+                                        output.logicalHeight, output.eglWindow != nullptr};
   }
-  std::fclose(file);
+  FrameCountOutputs(outputs, count);
 }
 
 // Until some output may draw again, input has come or the run is to end.
@@ -119,14 +107,14 @@ void WaitForAnOutput() {
     for (const WaylandOutput& output : wayland.outputs) {
       if (Ready(output)) return;
     }
-    ReportFrameCount(false);
+    ReportOutputs();
     WaylandDispatch(kWaitSliceMs);
   }
 }
 
 void AfterFrame(bool waitForRetrace) {
   WaylandDispatch(0);
-  ReportFrameCount(false);
+  ReportOutputs();
   if (!waitForRetrace) return;
   WaitForAnOutput();
   // Frame callbacks hold frames to the refresh rate; a cap below it is kept on top of them.
@@ -159,7 +147,6 @@ void WaylandDestroy(Win32Window* window) {
   bool lent = false;
   for (const ShmBuffer& buffer : wayland.frames.buffers) lent = lent || buffer.lent;
   if (!lent) WaylandFreeBufferSet(&wayland.frames);
-  ReportFrameCount(true);
   if (!wayland.broken) wl_display_flush(wayland.display);
 }
 
