@@ -6,7 +6,7 @@ set -eu
 
 usage() {
   cat <<'TEXT'
-Usage: bench/present_bench.sh [--seconds N] [--display :N] [--label NAME=BUILD_DIR]... [BUILD_DIR]
+Usage: bench/present_bench.sh [--seconds N] [--label NAME=BUILD_DIR]... [BUILD_DIR]
 
 For each build (a build folder holding vesperglen and its content) and each screen size, starts
 Xvfb, runs the saver for a warm-up of 3 s and then N seconds (default 10), and reads utime+stime
@@ -31,34 +31,27 @@ second; fps is given by builds that count their frames (VESPERGLEN_FRAME_COUNT, 
 (unmapped, covered, dpms) under 0.5% and 5 wakeups a second; cap30 at most 55% of window.
 
   --seconds N       measuring time per run
-  --display :N      the X display number to use (default :93)
   --label NAME=DIR  a build to measure, named NAME (repeatable); a bare DIR is named "new"
 TEXT
 }
 
 seconds=10
-display=:93
 builds=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --help|-h) usage; exit 0 ;;
     --seconds) seconds=$2; shift 2 ;;
-    --display) display=$2; shift 2 ;;
     --label) builds="$builds $2"; shift 2 ;;
     *) builds="$builds new=$1"; shift ;;
   esac
 done
 [ -n "$builds" ] || builds="new=build/rel"
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 has_dpms() { xdpyinfo -display "$display" -queryExtensions 2>/dev/null | grep -q '^ *DPMS'; }
-root_window() {
-  python3 -c 'import ctypes, sys
-x = ctypes.CDLL("libX11.so.6"); x.XOpenDisplay.restype = ctypes.c_void_p
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]; x.XDefaultRootWindow.restype = ctypes.c_ulong
-d = x.XOpenDisplay(sys.argv[1].encode()); print(x.XDefaultRootWindow(d) if d else 0)' "$display"
-}
+root_window() { echo $(($(xwininfo -root -display "$display" | awk '/Window id/ { print $4 }'))); }
+. "$(dirname "$0")/../scripts/lib/x_server.sh"
+. "$(dirname "$0")/../scripts/lib/process.sh"
 
 work=$(mktemp -d)
 xpid=""
@@ -70,9 +63,9 @@ hz=$(getconf CLK_TCK)
 
 printf '%-6s %-9s %-9s %8s %8s %8s %9s\n' build run screen saver server total wakeups
 for size in 800x600 1920x1080; do
-  Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-  xpid=$!
-  sleep 1
+  start_xvfb "${size}x24"
+  xpid=$xvfb
+  display=:$display
   root=$(root_window)
   for entry in $builds; do
     name=${entry%%=*}
@@ -96,7 +89,7 @@ for size in 800x600 1920x1080; do
           change=unmap
           [ $run = covered ] && change=cover
           [ $run = dpms ] && change=dpms
-          python3 "$(dirname "$0")/../scripts/x11_window.py" "$display" "$size" $change 3 \
+          python3 "$(dirname "$0")/../scripts/lib/x11_window.py" "$display" "$size" $change 3 \
             $((seconds + 3)) > "$work/window" &
           wpid=$!
           for _ in $(seq 50); do [ -s "$work/window" ] && break; sleep 0.1; done
@@ -126,7 +119,7 @@ done
 for tool in sway swaymsg setpriv; do
   command -v $tool > /dev/null || { echo "(no Wayland runs: $tool is missing, scripts/install_deps.sh wayland)"; exit 0; }
 done
-. "$(dirname "$0")/../scripts/headless_sway.sh"
+. "$(dirname "$0")/../scripts/lib/headless_sway.sh"
 sway_setup
 for entry in $builds; do copy_build "${entry#*=}" "${entry%%=*}"; done
 

@@ -36,10 +36,10 @@ done
 [ ${#runs[@]} -gt 0 ] || { usage >&2; exit 2; }
 
 work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-xpid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.2; done
-export DISPLAY=:$(cat "$work/display")
+. "$(dirname "$0")/../scripts/lib/x_server.sh"
+start_xvfb 800x600x24
+xpid=$xvfb
+export DISPLAY=:$display
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 spid=""
 cleanup() {
@@ -50,7 +50,7 @@ cleanup() {
 }
 trap cleanup EXIT
 hz=$(getconf CLK_TCK)
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2> /dev/null || echo 0; }
+. "$(dirname "$0")/../scripts/lib/process.sh"
 root=$(( $(xwininfo -root | awk '/Window id:/ {print $4}') ))
 
 # The wineserver of this prefix: its working folder is the prefix's server folder.

@@ -48,7 +48,8 @@ programs:	"Vesperglen"  vesperglen --root  \n
 CONF
 chown "$user:" "$home/.xscreensaver"
 
-. scripts/xvfb.sh
+. scripts/lib/x_server.sh
+x_log=$check/xvfb.log
 start_xvfb 1024x768x24 -ac -br
 [ -n "$display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 as_user() { runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin DISPLAY=":$display" "$@"; }

@@ -14,8 +14,9 @@ mkdir -p "$check"
 for tool in sway swayidle swaylock grim wtype convert; do
   command -v "$tool" > /dev/null || { echo "swayidle_recipe_check: $tool is missing"; exit 1; }
 done
-. scripts/check_tally.sh
-. scripts/headless_sway.sh
+. scripts/lib/check_tally.sh
+. scripts/lib/headless_sway.sh
+. scripts/lib/process.sh
 sway_setup
 copy_build "$build" app
 idle=""
@@ -53,7 +54,7 @@ fi
 
 # Activity: swayidle's resume ends that saver by its pid; idle again, another starts.
 as_user_wait wtype x
-for _ in $(seq 60); do running "$first" || break; sleep 0.05; done
+[ -z "$first" ] || wait_exit "$first" 3
 if running "$first"; then
   result fail resume_ends_saver "the saver ($first) runs on after activity"
 else

@@ -40,9 +40,10 @@ if ! tools_present; then
 fi
 mkdir -p "$check"
 rm -f "$check"/*.png "$check"/*.log
-. scripts/check_tally.sh
+. scripts/lib/check_tally.sh
+. scripts/lib/process.sh
 
-. scripts/headless_sway.sh
+. scripts/lib/headless_sway.sh
 sway_setup
 copy_build "$build" app
 registry=$runtime/registry.reg
@@ -69,16 +70,10 @@ start_saver() {
 # ends_within SECONDS: true when the saver ends in time; `code` gets its exit code.
 ends_within() {
   code=""
-  for _ in $(seq $(($1 * 20))); do
-    if ! kill -0 "$saver" 2> /dev/null; then
-      wait "$saver"
-      code=$?
-      saver=""
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
+  wait_exit "$saver" "$1" || return 1
+  wait "$saver"
+  code=$?
+  saver=""
 }
 
 stop_saver() {
@@ -118,7 +113,6 @@ drawing() {
   done
   return 1
 }
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2> /dev/null || echo 0; }
 
 one_output() {
   start_saver one_output /s --fit

@@ -34,7 +34,7 @@ check=$root/build/win64/check
 frames=${VG_CHECK_FRAMES:-400}
 exit_runs=${VG_EXIT_RUNS:-3}
 key='HKLM\software\quarvix\screensavers\Vesperglen'
-. scripts/wine_frames.sh
+. scripts/lib/wine_frames.sh
 
 if [ "${VG_SKIP_BUILD:-0}" != 1 ]; then
   scripts/build_windows.sh all || exit 1
@@ -60,23 +60,19 @@ cleanup() {
   kill $(cat "$check/xservers") 2> /dev/null
 }
 trap cleanup EXIT
-# Starts an X server ($1 and its arguments) on a free display; prints the display number.
-start_x() {
-  local file
-  file=$(mktemp "$check/display.XXXX")
-  "$@" -displayfd 3 3> "$file" > /dev/null 2>> "$check/xserver.log" &
-  echo $! >> "$check/xservers"
-  for _ in $(seq 50); do [ -s "$file" ] && break; sleep 0.2; done
-  cat "$file"
-  rm -f "$file"
+. scripts/lib/x_server.sh
+. scripts/lib/process.sh
+x_log=$check/xserver.log
+# An X server as start_x starts it, ended with the check.
+x_server() {
+  start_x "$@"
+  echo "$x_pid" >> "$check/xservers"
 }
-main_display=:$(start_x Xvfb -screen 0 800x600x24 -nolisten tcp)
+x_server Xvfb -screen 0 800x600x24 -nolisten tcp
+main_display=:$display
 export DISPLAY=$main_display
 
-passed=0
-failed=0
-pass() { echo "PASS $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
+. scripts/lib/check_tally.sh
 
 # The build under check: arch (win64 or win32), its folder, package, loader and registry view.
 use_build() {
@@ -90,12 +86,6 @@ reg_cmd() { "$loader64" reg "$@" "$view"; }
 reg_value() { reg_cmd query "$key" /v "$1" 2> /dev/null | tr -d '\r' | awk -v v="$1" '$1 == v {print $3}'; }
 run_saver() { (cd "$build" && "$loader" Vesperglen.scr "$@"); }
 
-# Waits up to $2 seconds for process $1 to end; false when it is still running.
-wait_exit() {
-  for _ in $(seq $(($2 * 5))); do kill -0 "$1" 2> /dev/null || return 0; sleep 0.2; done
-  return 1
-}
-
 check_install() {
   [ -d "$WINEPREFIX" ] || "$loader64" wineboot -i > "$check/wineboot.log" 2>&1
   "$loader64" reg delete "$key" /f /reg:64 > /dev/null 2>&1
@@ -107,9 +97,9 @@ check_install() {
   if [ "$dir" = "$("$loader64" winepath -w "$package" 2> /dev/null | tr -d '\r')" ] &&
      [ -n "$(reg_value musicname)" ] && [ "$(reg_value name)" = Vesperglen ] &&
      [ ${#settingsex} -eq 20 ]; then
-    pass "$arch install: dir=$dir settingsex=$settingsex (view ${view#/reg:})"
+    result ok "$arch install: dir=$dir settingsex=$settingsex (view ${view#/reg:})"
   else
-    fail "$arch install" "registry view ${view#/reg:} after install.bat: dir='$dir' (see $check/install_$arch.log)"
+    result fail "$arch install" "registry view ${view#/reg:} after install.bat: dir='$dir' (see $check/install_$arch.log)"
   fi
 }
 
@@ -135,7 +125,7 @@ check_clock() {
   local frame=$check/windows_win64/frame_$(printf %06d $((frames / 2 / 20 * 20))).png lit
   lit=$(convert "$frame" -crop 140x45+660+555 +repage -separate -evaluate-sequence min \
     -threshold 85% -format '%[fx:round(mean*w*h)]' info: 2> /dev/null)
-  if [ "${lit:-0}" -ge 40 ]; then pass "clock: $lit glyph pixels"; else fail clock "${lit:-no} glyph pixels in $frame"; fi
+  if [ "${lit:-0}" -ge 40 ]; then result ok "clock: $lit glyph pixels"; else result fail clock "${lit:-no} glyph pixels in $frame"; fi
 }
 
 # Positions in dialog units of dialog 107; the X window is the client area (no window manager).
@@ -157,20 +147,20 @@ check_dialog() {
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
   (cd "$build" && timeout 120 "$loader" Vesperglen.scr /c) > "$check/dialog.log" 2>&1 &
   local pid=$! window
-  window=$(find_window "Vesperglen properties") || { fail dialog "no dialog window"; return; }
+  window=$(find_window "Vesperglen properties") || { result fail dialog "no dialog window"; return; }
   sleep 1
   import -window root "$check/dialog.png"
   click_dialog "$window" 174 84  # the box of "Show time:"
   sleep 0.5
   import -window root "$check/dialog_changed.png"
   click_dialog "$window" 223 15  # OK
-  wait_exit $pid 20 || { fail dialog "OK did not close the dialog"; return; }
+  wait_exit $pid 20 || { result fail dialog "OK did not close the dialog"; return; }
   local stored
   stored=$(reg_value settings)
   if [ "${stored,,}" = "${settings_hex:0:18}00${settings_hex:20}" ]; then
-    pass "dialog: Show time cleared and stored ($stored)"
+    result ok "dialog: Show time cleared and stored ($stored)"
   else
-    fail dialog "settings after OK: $stored"
+    result fail dialog "settings after OK: $stored"
   fi
 }
 
@@ -183,29 +173,29 @@ check_keypress() {
     (cd "$build" && timeout 120 "$loader" Vesperglen.scr /s; echo $? > "$check/keypress_$arch.status") \
       > "$check/keypress_$arch.log" 2>&1 &
     pid=$!
-    find_window Vesperglen > /dev/null || { fail "$arch keypress" "no saver window"; wait $pid; return; }
+    find_window Vesperglen > /dev/null || { result fail "$arch keypress" "no saver window"; wait $pid; return; }
     sleep 5
     xdotool mousemove 10 10 key space
     if ! wait_exit $pid 60; then
-      fail "$arch keypress" "the saver still runs 60 s after a key press"
+      result fail "$arch keypress" "the saver still runs 60 s after a key press"
       return
     fi
     status=$(cat "$check/keypress_$arch.status")
     stored=$(reg_value settings)
     if [ "$status" != 0 ] || [ "${stored,,}" != "$settings_hex" ]; then
-      fail "$arch keypress" "run $run: exit status $status, settings after the run '${stored}'"
+      result fail "$arch keypress" "run $run: exit status $status, settings after the run '${stored}'"
       return
     fi
     ok=$((ok + 1))
   done
-  pass "$arch keypress: $ok runs ended with status 0, default settings written ($settings_hex)"
+  result ok "$arch keypress: $ok runs ended with status 0, default settings written ($settings_hex)"
 }
 
 check_resources() {
   local file=$build/Vesperglen.scr objdump=x86_64-w64-mingw32-objdump strings_found manifest
   [ "$arch" = win32 ] && objdump=i686-w64-mingw32-objdump
   if ! command -v wrestool > /dev/null; then
-    fail "$arch resources" "wrestool is missing (scripts/install_deps.sh ci)"
+    result fail "$arch resources" "wrestool is missing (scripts/install_deps.sh ci)"
     return
   fi
   local version string1 debug size
@@ -221,9 +211,9 @@ check_resources() {
   grep -q "PerMonitorV2" <<< "$manifest" || missing="$missing manifest"
   [ "$debug" -eq 0 ] || missing="$missing stripped($debug debug sections)"
   if [ -z "$missing" ]; then
-    pass "$arch resources: version, string 1, manifest, stripped ($size bytes)"
+    result ok "$arch resources: version, string 1, manifest, stripped ($size bytes)"
   else
-    fail "$arch resources" "missing:$missing"
+    result fail "$arch resources" "missing:$missing"
   fi
 }
 
@@ -240,7 +230,8 @@ restart_wine() {
 
 check_wide() {
   local display pid left right centre
-  display=:$(start_x Xvfb -screen 0 1920x1080x24 -nolisten tcp)
+  x_server Xvfb -screen 0 1920x1080x24 -nolisten tcp
+  display=:$display
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
   # "fit"="fit": the letterbox the registry asks for, where the wide view would be the default.
   reg_cmd add "$key" /f /v fit /t REG_SZ /d fit > /dev/null 2>&1
@@ -251,15 +242,15 @@ check_wide() {
   sleep 20
   DISPLAY=$display import -window root "$check/wide.png"
   if DISPLAY=$display xdotool search --name "Initialization failed" > /dev/null 2>&1; then
-    fail wide "the message box \"Initialization failed\" shows (see $check/wide.png)"
+    result fail wide "the message box \"Initialization failed\" shows (see $check/wide.png)"
   else
     left=$(mean_level "$check/wide.png" 230x1080+0+0)
     right=$(mean_level "$check/wide.png" 230x1080+1690+0)
     centre=$(mean_level "$check/wide.png" 1400x1000+260+40)
     if [ "${left:-255}" -le 2 ] && [ "${right:-255}" -le 2 ] && [ "${centre:-0}" -ge 40 ]; then
-      pass "wide: 1920x1080 letterboxed (bars $left/$right, picture $centre)"
+      result ok "wide: 1920x1080 letterboxed (bars $left/$right, picture $centre)"
     else
-      fail wide "bars $left/$right, picture ${centre:-none} (see $check/wide.png)"
+      result fail wide "bars $left/$right, picture ${centre:-none} (see $check/wide.png)"
     fi
   fi
   reg_cmd delete "$key" /f /v fit > /dev/null 2>&1
@@ -280,7 +271,7 @@ check_preview() {
     [ -n "$saver" ] && break
     sleep 0.2
   done
-  [ -n "$saver" ] || { fail preview "the preview did not start (see $check/preview.log)"; return; }
+  [ -n "$saver" ] || { result fail preview "the preview did not start (see $check/preview.log)"; return; }
   hz=$(getconf CLK_TCK)
   sleep 3
   s0=$(awk '{print $14 + $15}' "/proc/$saver/stat")
@@ -295,27 +286,15 @@ check_preview() {
   local ended
   ended=$(tr -d '\r' < "$check/preview.log" | tail -1)
   if awk -v c="$cpu" 'BEGIN { exit !(c < 2) }' && [ "$rate" -lt 50 ] && [ "${ended%% *}" = ended ]; then
-    pass "preview: $cpu% of a core and $rate wake-ups/s while shown; $ended when the pane closed"
+    result ok "preview: $cpu% of a core and $rate wake-ups/s while shown; $ended when the pane closed"
   else
-    fail preview "$cpu% of a core and $rate wake-ups/s while shown; at the pane's close: $ended"
+    result fail preview "$cpu% of a core and $rate wake-ups/s while shown; at the pane's close: $ended"
   fi
 }
 
 # Stands in for the desktop: a grey window over both monitors for $1 seconds.
 show_desktop() {
-  python3 -c 'import ctypes, sys, time
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XFlush.argtypes = [ctypes.c_void_p]
-d = x.XOpenDisplay(None)
-x.XMapWindow(d, x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1600, 600, 0, 0, 0x808080))
-x.XFlush(d)
-time.sleep(float(sys.argv[1]))' "$1"
+  python3 scripts/lib/x11_window.py "$DISPLAY" 1600x600 none 0 "$1" 0x808080 > /dev/null
 }
 
 check_monitors() {
@@ -324,8 +303,10 @@ check_monitors() {
     return
   fi
   local outer display pid second first
-  outer=:$(start_x Xvfb -screen 0 1700x700x24 -nolisten tcp)
-  display=:$(DISPLAY=$outer start_x Xephyr +xinerama -screen 800x600 -screen 800x600 -nolisten tcp)
+  x_server Xvfb -screen 0 1700x700x24 -nolisten tcp
+  outer=:$display
+  DISPLAY=$outer x_server Xephyr +xinerama -screen 800x600 -screen 800x600 -nolisten tcp
+  display=:$display
   # Wine takes monitors from RandR, which Xephyr reports as one output; Xinerama has both heads.
   "$loader64" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f > /dev/null 2>&1
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
@@ -344,9 +325,9 @@ check_monitors() {
   "$loader64" reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f > /dev/null 2>&1
   restart_wine
   if [ "${second:-255}" -le 2 ] && [ "${first:-0}" -ge 40 ] && [ $ended = yes ]; then
-    pass "monitors: the second monitor covered black ($second), the picture on the first ($first), a click on the cover ended the run"
+    result ok "monitors: the second monitor covered black ($second), the picture on the first ($first), a click on the cover ended the run"
   else
-    fail monitors "second monitor level ${second:-none}, first ${first:-none}, ended by a click there: $ended (see $check/monitors.png)"
+    result fail monitors "second monitor level ${second:-none}, first ${first:-none}, ended by a click there: $ended (see $check/monitors.png)"
   fi
 }
 

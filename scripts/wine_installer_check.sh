@@ -27,7 +27,7 @@ check=$root/build/installer_check
 frames=${VG_CHECK_FRAMES:-200}
 key='HKLM\software\quarvix\screensavers\Vesperglen'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vesperglen'
-. scripts/wine_frames.sh
+. scripts/lib/wine_frames.sh
 
 loader64=/usr/lib/wine/wine64
 [ -x "$loader64" ] || loader64=$(command -v wine64)
@@ -40,11 +40,10 @@ rm -rf "$check"
 mkdir -p "$check"
 export WINEPREFIX=$check/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset VESPERGLEN_FRAME_MS VESPERGLEN_FRAMES VESPERGLEN_CAPTURE VESPERGLEN_CAPTURE_EVERY
-Xvfb -screen 0 800x600x24 -nolisten tcp -displayfd 3 3> "$check/display" > /dev/null 2>&1 &
-xvfb=$!
+. scripts/lib/x_server.sh
+start_xvfb 800x600x24
 trap 'wineserver -k 2> /dev/null; kill $xvfb 2> /dev/null' EXIT
-for _ in $(seq 50); do [ -s "$check/display" ] && break; sleep 0.2; done
-export DISPLAY=:$(cat "$check/display")
+export DISPLAY=:$display
 "$loader64" wineboot -i > "$check/wineboot.log" 2>&1
 
 if [ "$arch" = win32 ] && [ "$("$loader32" cmd /c echo ready 2> /dev/null | tr -d '\r')" != ready ]; then
@@ -63,10 +62,7 @@ host=$root/build/win64/host
 [ -f "$host/CMakeCache.txt" ] || host=$root/build/$arch/host
 cmake --build "$host" -j"${VG_JOBS:-2}" --target vesperglen vesperglen_content > /dev/null || exit 1
 
-passed=0
-failed=0
-pass() { echo "PASS $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
+. scripts/lib/check_tally.sh
 
 reg_cmd() { "$loader64" reg "$@" 2> /dev/null | tr -d '\r'; }
 # Value $2 of key $1 in the saver's view.
@@ -93,9 +89,9 @@ check_setup_resources() {
   version=$(wrestool -x --raw --type=16 "$setup" 2> /dev/null | strings -el | paste -sd ' ')
   if grep -q 'level="requireAdministrator"' <<< "$manifest" && grep -q "ProductName Vesperglen" <<< "$version" &&
      grep -q "ProductVersion [0-9]" <<< "$version"; then
-    pass "resources: the setup asks for an administrator; $(grep -o 'ProductVersion [0-9.]*' <<< "$version")"
+    result ok "resources: the setup asks for an administrator; $(grep -o 'ProductVersion [0-9.]*' <<< "$version")"
   else
-    fail resources "manifest or version resource missing (wrestool: '$version')"
+    result fail resources "manifest or version resource missing (wrestool: '$version')"
   fi
 }
 
@@ -124,9 +120,9 @@ install_setup() {
   [ "$(reg_cmd query 'HKCU\Control Panel\Desktop' /v SCRNSAVE.EXE | sed -n 's/^ *SCRNSAVE.EXE *REG_SZ *//p')" = \
     'C:\windows\system32\Vesperglen.scr' ] || missing="$missing SCRNSAVE.EXE"
   if [ -z "$missing" ]; then
-    pass "install: $(basename "$setup") /S, the saver in system32, content in $installed, registry view ${view#/reg:}, uninstall entry, current screen saver"
+    result ok "install: $(basename "$setup") /S, the saver in system32, content in $installed, registry view ${view#/reg:}, uninstall entry, current screen saver"
   else
-    fail install "missing:$missing (see $check/setup.log)"
+    result fail install "missing:$missing (see $check/setup.log)"
   fi
 }
 
@@ -156,9 +152,9 @@ uninstall_setup() {
   registry=$(comm -13 "$check/before.registry" "$check/after.registry" | grep -i -v -E "$wine_churn")
   registry=$registry$(grep -i -E 'quarvix|vesperglen' "$check/after.registry")
   if [ "$status" = 0 ] && [ -z "$files" ] && [ -z "$registry" ]; then
-    pass "uninstall: /S left no file, folder, registry key or value behind"
+    result ok "uninstall: /S left no file, folder, registry key or value behind"
   else
-    fail uninstall "exit status $status; left behind: $(head -c 1500 <<< "$files$registry")"
+    result fail uninstall "exit status $status; left behind: $(head -c 1500 <<< "$files$registry")"
   fi
 }
 
@@ -174,9 +170,9 @@ check_alone() {
   local captured
   captured=$(ls "$check/alone" 2> /dev/null | wc -l)
   if [ "$status" = 0 ] && [ "$captured" -ge 3 ] && ! grep -q "Loading [Ee]rror" "$check/alone.log"; then
-    pass "alone: the unpacked saver, with no registry values, found Data beside it and drew $captured frames"
+    result ok "alone: the unpacked saver, with no registry values, found Data beside it and drew $captured frames"
   else
-    fail alone "exit status $status, $captured frames (see $check/alone.log)"
+    result fail alone "exit status $status, $captured frames (see $check/alone.log)"
   fi
 }
 

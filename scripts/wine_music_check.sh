@@ -43,15 +43,15 @@ rm -f "$check"/*.wav "$check"/*.log
 export WINEPREFIX=$check/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset VESPERGLEN_FRAME_MS VESPERGLEN_FRAMES VESPERGLEN_CAPTURE VESPERGLEN_CAPTURE_EVERY VESPERGLEN_AUDIO_OUT
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$check/display" 2> "$check/xvfb.log" &
-xvfb=$!
+. scripts/lib/x_server.sh
+x_log=$check/xvfb.log
+start_xvfb 800x600x24
 cleanup() {
   wineserver -k 2> /dev/null
   kill "$xvfb" 2> /dev/null
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -s "$check/display" ] && break; sleep 0.2; done
-export DISPLAY=:$(cat "$check/display")
+export DISPLAY=:$display
 
 passed=0
 failed=0

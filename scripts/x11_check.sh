@@ -25,8 +25,10 @@ done
 mkdir -p "$check"
 rm -f "$check"/*.png "$check"/*.log "$check"/*.frames
 segments_before=$(ipcs -m | grep -c '^0x')
-. scripts/check_tally.sh
-. scripts/xvfb.sh
+. scripts/lib/check_tally.sh
+. scripts/lib/x_server.sh
+. scripts/lib/process.sh
+x_log=$check/xvfb.log
 
 # run NAME SCREEN PICTURE-REGION BAR-REGION-or-none [environment...] [-- saver options...]
 run() {
@@ -71,36 +73,14 @@ run() {
 # A window that the screen saver daemon destroys: the saver must end within five seconds.
 window_gone() {
   start_xvfb 1024x768x24
-  python3 - ":$display" > "$check/window" <<'PY' &
-import ctypes, sys, time
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XMapWindow.argtypes = x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XFlush.argtypes = [ctypes.c_void_p]
-d = x.XOpenDisplay(sys.argv[1].encode())
-w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1024, 768, 0, 0, 0)
-x.XMapWindow(d, w)
-x.XFlush(d)
-print(w, flush=True)
-time.sleep(3)
-x.XDestroyWindow(d, w)
-x.XFlush(d)
-time.sleep(8)
-PY
+  python3 scripts/lib/x11_window.py ":$display" 1024x768 none 3 0 > "$check/window" &
   local client=$!
   sleep 1
   env DISPLAY=":$display" SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$check/registry.reg" \
     "$build/vesperglen" -window-id "$(cat "$check/window")" > "$check/window_gone.log" 2>&1 &
   local saver=$!
   local ended=no
-  for _ in $(seq 70); do
-    kill -0 $saver 2> /dev/null || { ended=yes; break; }
-    sleep 0.1
-  done
+  wait_exit $saver 7 && ended=yes
   kill -TERM $saver 2> /dev/null
   wait $saver
   local code=$?
@@ -116,7 +96,7 @@ PY
 }
 
 # unseen NAME CHANGE: the saver draws into a window that after 4 s goes out of sight (CHANGE as
-# scripts/x11_window.py takes it) and is destroyed 9 s later. The saver's frame count
+# scripts/lib/x11_window.py takes it) and is destroyed 9 s later. The saver's frame count
 # (VESPERGLEN_FRAME_COUNT) holds the frames shown when the window went unseen and at its end: they
 # must be the same.
 unseen() {
@@ -128,7 +108,7 @@ unseen() {
     wait $xvfb 2> /dev/null
     return
   fi
-  python3 scripts/x11_window.py ":$display" 1024x768 "$change" 4 9 > "$check/window" &
+  python3 scripts/lib/x11_window.py ":$display" 1024x768 "$change" 4 9 > "$check/window" &
   local client=$!
   for _ in $(seq 300); do [ -s "$check/window" ] && break; sleep 0.1; done
   if [ ! -s "$check/window" ]; then
@@ -145,15 +125,12 @@ unseen() {
   sleep 6
   local t0 t1 hz
   hz=$(getconf CLK_TCK)
-  t0=$(awk '{ print $14 + $15 }' /proc/$saver/stat 2> /dev/null || echo 0)
+  t0=$(ticks $saver)
   sleep 5
-  t1=$(awk '{ print $14 + $15 }' /proc/$saver/stat 2> /dev/null || echo 0)
+  t1=$(ticks $saver)
   wait $client 2> /dev/null
   local ended=no
-  for _ in $(seq 50); do
-    kill -0 $saver 2> /dev/null || { ended=yes; break; }
-    sleep 0.1
-  done
+  wait_exit $saver 5 && ended=yes
   kill -TERM $saver 2> /dev/null
   wait $saver 2> /dev/null
   kill $xvfb 2> /dev/null

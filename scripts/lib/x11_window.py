@@ -6,13 +6,15 @@ goes out of sight. Prints the window's id, waits BEFORE seconds, then:
   dpms    turns the display off (DPMS), and on again when done
   none    leaves it shown
 and after HOLD more seconds destroys it (which ends the hack). With BEFORE 0 and unmap the window
-is never mapped at all.
-Usage: x11_window.py DISPLAY WIDTHxHEIGHT unmap|cover|dpms|none BEFORE HOLD"""
+is never mapped at all. BACKGROUND is the window's pixel value (default 0, black): with none, the
+window stands in for a desktop.
+Usage: x11_window.py DISPLAY WIDTHxHEIGHT unmap|cover|dpms|none BEFORE HOLD [BACKGROUND]"""
 import ctypes
 import sys
 import time
 
 display_name, size, change, before, hold = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4]), float(sys.argv[5])
+background = int(sys.argv[6], 0) if len(sys.argv) > 6 else 0
 width, height = (int(n) for n in size.split("x"))
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -26,7 +28,7 @@ d = x.XOpenDisplay(display_name.encode())
 if not d:
     sys.exit("x11_window: cannot open " + display_name)
 root = x.XDefaultRootWindow(d)
-w = x.XCreateSimpleWindow(d, root, 0, 0, width, height, 0, 0, 0)
+w = x.XCreateSimpleWindow(d, root, 0, 0, width, height, 0, 0, background)
 if not (change == "unmap" and before == 0):
     x.XMapWindow(d, w)
 x.XSync(d, 0)

@@ -1,6 +1,6 @@
-# Sourced by scripts/wayland_check.sh and bench/present_bench.sh: a headless sway (pixman
-# renderer, no input devices) run by an ordinary user, since sway refuses root, and the means to
-# run programs in its session.
+# Sourced by scripts/wayland_check.sh, scripts/swayidle_recipe_check.sh and bench/present_bench.sh:
+# a headless sway (pixman renderer, no input devices) run by an ordinary user, since sway refuses
+# root, and the means to run programs in its session.
 #   sway_setup              a work folder ($sway_work) the user may read, its runtime folder ($runtime)
 #   copy_build BUILD NAME   the saver and its content into $sway_work/NAME (the user may not read BUILD)
 #   start_sway LOG [WxH]    sway with HEADLESS-1 at WxH (default 1920x1080); $swaysock is empty

@@ -1,5 +1,5 @@
-# Sourced by the checks that judge screenshots (scripts/x11_check.sh, scripts/wayland_check.sh):
-# the tally of passed and failed cases, and the statistics of a picture region.
+# Sourced by the checks (scripts/*_check.sh): the tally of passed and failed cases, and the
+# statistics of a picture region.
 passed=0
 failed=0
 
