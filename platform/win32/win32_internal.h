@@ -11,9 +11,10 @@
 //   drawn non-client area on Linux (the desktop's window manager draws frames), so their client
 //   area is their whole rect; AdjustWindowRect and GetClientRect agree on that.
 //   A top-level WS_POPUP window with WS_EX_TOPMOST is the saver's full-screen window: on a display it
-//   becomes a borderless window covering the screen, its surface scaled to fit (aspect kept, black
-//   bars), or draws into the X11 window a screen-saver daemon names. Other top-level windows get an
-//   SDL window of exactly their size. Existing X11 windows are drawn into with Xlib, not SDL.
+//   covers the screen (a borderless SDL window, or on Wayland a surface on every output), its surface
+//   scaled to fit (aspect kept, black bars), or draws into the X11 window a screen-saver daemon
+//   names. Other top-level windows get an SDL window of exactly their size. Existing X11 windows are
+//   drawn into with Xlib, not SDL.
 //
 // Drawing
 //   Every top-level window owns a surface: 32-bit pixels 0x00RRGGBB (the byte order of a 32-bit DIB),

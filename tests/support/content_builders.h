@@ -38,8 +38,8 @@ struct MeshFile {
   }
 };
 
-// The cube from -1 to 1, twelve triangles; each corner's texture coordinate is (u, v) of its
-// vertex from `vertexTexels` (so one coordinate per vertex).
+// The cube from -1 to 1, twelve triangles; each corner's texture coordinate follows from its
+// vertex's index (u its lowest bit, v a quarter of the rest), so one coordinate per vertex.
 inline MeshFile CubeMesh(uint8_t smooth) {
   MeshFile mesh;
   mesh.smooth = smooth;

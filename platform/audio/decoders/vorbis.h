@@ -1,5 +1,5 @@
 // Ogg Vorbis decoding of a file held in memory, with libvorbisfile (the system's library on
-// Linux; on Windows built from its Debian source package, scripts/fetch_vorbis.sh). Chained
+// Linux; on Windows built from its Debian source package, scripts/unpack_debian_source.sh). Chained
 // streams play on while their links keep the first one's rate; a link of another rate ends the
 // stream. A broken packet is skipped as libvorbisfile skips it; anything worse ends the stream.
 #pragma once
