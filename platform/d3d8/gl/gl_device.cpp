@@ -169,8 +169,8 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* presentParameters) {
   // A lost device loses its video memory: the managed pool uploads again from its own copies.
   for (IUnknown* resource : managed) {
     if (GlTexture* texture = dynamic_cast<GlTexture*>(resource)) texture->Evict();
-    if (GlVertexBuffer* buffer = dynamic_cast<GlVertexBuffer*>(resource)) buffer->buffer.Evict();
-    if (GlIndexBuffer* buffer = dynamic_cast<GlIndexBuffer*>(resource)) buffer->buffer.Evict();
+    if (GlVertexBuffer* buffer = dynamic_cast<GlVertexBuffer*>(resource)) buffer->Evict();
+    if (GlIndexBuffer* buffer = dynamic_cast<GlIndexBuffer*>(resource)) buffer->Evict();
   }
   DestroyBackBuffer();
   CreateBackBuffer();
@@ -200,14 +200,14 @@ D3DMATRIX* GlDevice::TransformSlot(D3DTRANSFORMSTATETYPE state) {
 // ---------------------------------------------------------------------------------------------
 // Entry points for the resources, the device table and the tests
 
-IDirect3DDevice8* GlDeviceInterface(GlDevice* device) { return device; }
+IDirect3DDevice8* DeviceInterface(GlDevice* device) { return device; }
 
-void GlDeviceAddResource(GlDevice* device, IUnknown* resource, D3DPOOL pool) {
+void DeviceAddResource(GlDevice* device, IUnknown* resource, D3DPOOL pool) {
   if (pool == D3DPOOL_DEFAULT) ++device->defaultPoolResources;
   device->managed.push_back(resource);
 }
 
-void GlDeviceRemoveResource(GlDevice* device, IUnknown* resource, D3DPOOL pool) {
+void DeviceRemoveResource(GlDevice* device, IUnknown* resource, D3DPOOL pool) {
   if (pool == D3DPOOL_DEFAULT) --device->defaultPoolResources;
   auto& list = device->managed;
   list.erase(std::remove(list.begin(), list.end(), resource), list.end());

@@ -118,7 +118,7 @@ struct GlDevice final : DeviceBindings<GlVertexBuffer, GlIndexBuffer> {
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
     if (length == 0) return D3DERR_INVALIDCALL;
-    *buffer = new GlVertexBuffer(this, length, usage, vertexFormat, pool);
+    *buffer = new GlVertexBuffer(this, D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, vertexFormat});
     return D3D_OK;
   }
   HRESULT WINAPI CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -126,7 +126,7 @@ struct GlDevice final : DeviceBindings<GlVertexBuffer, GlIndexBuffer> {
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
     if (length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
-    *buffer = new GlIndexBuffer(this, length, usage, format, pool);
+    *buffer = new GlIndexBuffer(this, D3DINDEXBUFFER_DESC{format, D3DRTYPE_INDEXBUFFER, usage, pool, length});
     return D3D_OK;
   }
   HRESULT WINAPI CreateRenderTarget(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, BOOL,

@@ -119,7 +119,7 @@ void GlDevice::Flush() {
   batch.clear();
 }
 
-void GlDeviceFlush(GlDevice* device) {
+void DrawPending(GlDevice* device) {
   if (device) device->Flush();
 }
 
@@ -147,12 +147,12 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
   VertexLayout layout = ParseFvf(fvf);
   if (!stream || streamStride == 0 || count < 0 || !layout.valid) return D3DERR_INVALIDCALL;
   uint64_t end = (uint64_t(startVertex) + UINT(count)) * streamStride;
-  if (end > stream->buffer.bytes.size()) return D3DERR_INVALIDCALL;
+  if (end > stream->bytes.size()) return D3DERR_INVALIDCALL;
   if (health != kHealthy || primitiveCount == 0) return D3D_OK;
   if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
   Flush();
   ApplyState();
-  const GLuint name = stream->buffer.Upload(GL_ARRAY_BUFFER);
+  const GLuint name = stream->Upload(GL_ARRAY_BUFFER);
   cache.arrayBuffer = name;
   BindVertices(name, 0, streamStride, layout);
   GL(DrawArrays(PrimitiveMode(type), GLint(startVertex), count));
@@ -165,17 +165,17 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   VertexLayout layout = ParseFvf(fvf);
   if (!stream || !indices || streamStride == 0 || count < 0 || !layout.valid) return D3DERR_INVALIDCALL;
   size_t indexSize = indices->desc.Format == D3DFMT_INDEX32 ? 4 : 2;
-  if ((uint64_t(startIndex) + UINT(count)) * indexSize > indices->buffer.bytes.size()) return D3DERR_INVALIDCALL;
+  if ((uint64_t(startIndex) + UINT(count)) * indexSize > indices->bytes.size()) return D3DERR_INVALIDCALL;
   uint64_t first = uint64_t(baseVertexIndex) + minIndex;
-  if ((first + vertexCount) * streamStride > stream->buffer.bytes.size()) return D3DERR_INVALIDCALL;
+  if ((first + vertexCount) * streamStride > stream->bytes.size()) return D3DERR_INVALIDCALL;
   if (health != kHealthy || primitiveCount == 0) return D3D_OK;
   if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
   Flush();
   ApplyState();
-  const GLuint name = stream->buffer.Upload(GL_ARRAY_BUFFER);
+  const GLuint name = stream->Upload(GL_ARRAY_BUFFER);
   cache.arrayBuffer = name;
   BindVertices(name, 0, streamStride, layout);
-  indices->buffer.Upload(GL_ELEMENT_ARRAY_BUFFER);
+  indices->Upload(GL_ELEMENT_ARRAY_BUFFER);
   GL(DrawElementsBaseVertex(PrimitiveMode(type), count, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                             reinterpret_cast<const void*>(size_t(startIndex) * indexSize), GLint(baseVertexIndex)));
   return D3D_OK;

@@ -16,7 +16,7 @@ HRESULT SoftDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD vertexFor
   if (!buffer) return D3DERR_INVALIDCALL;
   *buffer = nullptr;
   if (length == 0) return D3DERR_INVALIDCALL;
-  *buffer = new SoftVertexBuffer(this, length, usage, vertexFormat, pool);
+  *buffer = new SoftVertexBuffer(this, D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, vertexFormat});
   return D3D_OK;
 }
 
@@ -25,15 +25,15 @@ HRESULT SoftDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
   if (!buffer) return D3DERR_INVALIDCALL;
   *buffer = nullptr;
   if (length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
-  *buffer = new SoftIndexBuffer(this, length, usage, format, pool);
+  *buffer = new SoftIndexBuffer(this, D3DINDEXBUFFER_DESC{format, D3DRTYPE_INDEXBUFFER, usage, pool, length});
   return D3D_OK;
 }
 
-void DeviceAddResource(SoftDevice* device, D3DPOOL pool) {
+void DeviceAddResource(SoftDevice* device, IUnknown*, D3DPOOL pool) {
   if (pool == D3DPOOL_DEFAULT) ++device->defaultPoolResources;
 }
 
-void DeviceRemoveResource(SoftDevice* device, D3DPOOL pool) {
+void DeviceRemoveResource(SoftDevice* device, IUnknown*, D3DPOOL pool) {
   if (pool == D3DPOOL_DEFAULT) --device->defaultPoolResources;
 }
 
