@@ -24,6 +24,7 @@ UINT MipLevelCount(UINT width, UINT height, UINT asked);
 
 template <class Interface>
 struct CountedObject : Interface {
+  using Interface::Interface;
   virtual ~CountedObject() = default;
   HRESULT WINAPI QueryInterface(REFIID, void** object) override { return NoInterface(object); }
   ULONG WINAPI AddRef() override { return ++references; }
@@ -36,17 +37,10 @@ struct CountedObject : Interface {
   ULONG references = 1;
 };
 
-// Textures and buffers: each holds a reference to its device, which counts it by pool.
+// What a surface, texture or buffer answers of its device and of private data, which it keeps none of.
 template <class Interface, class Device>
-struct DeviceResource : CountedObject<Interface> {
-  DeviceResource(Device* owner, D3DPOOL resourcePool) : device(owner), pool(resourcePool) {
-    DeviceInterface(device)->AddRef();
-    DeviceAddResource(device, this, pool);
-  }
-  ~DeviceResource() override {
-    DeviceRemoveResource(device, this, pool);
-    DeviceInterface(device)->Release();
-  }
+struct DeviceChild : Interface {
+  explicit DeviceChild(Device* owner) : device(owner) {}
   HRESULT WINAPI GetDevice(IDirect3DDevice8** out) override {
     if (!out) return D3DERR_INVALIDCALL;
     *out = DeviceInterface(device);
@@ -56,6 +50,22 @@ struct DeviceResource : CountedObject<Interface> {
   HRESULT WINAPI SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return E_NOTIMPL; }
   HRESULT WINAPI GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
   HRESULT WINAPI FreePrivateData(REFGUID) override { return D3DERR_NOTFOUND; }
+
+  Device* device;
+};
+
+// Textures and buffers: each holds a reference to its device, which counts it by pool.
+template <class Interface, class Device>
+struct DeviceResource : CountedObject<DeviceChild<Interface, Device>> {
+  DeviceResource(Device* owner, D3DPOOL resourcePool)
+      : CountedObject<DeviceChild<Interface, Device>>(owner), pool(resourcePool) {
+    DeviceInterface(owner)->AddRef();
+    DeviceAddResource(owner, this, pool);
+  }
+  ~DeviceResource() override {
+    DeviceRemoveResource(this->device, this, pool);
+    DeviceInterface(this->device)->Release();
+  }
   DWORD WINAPI SetPriority(DWORD newPriority) override {
     DWORD old = priority;
     priority = newPriority;
@@ -64,7 +74,6 @@ struct DeviceResource : CountedObject<Interface> {
   DWORD WINAPI GetPriority() override { return priority; }
   void WINAPI PreLoad() override {}
 
-  Device* device;
   D3DPOOL pool;
   DWORD priority = 0;
 };
@@ -74,10 +83,15 @@ struct DeviceResource : CountedObject<Interface> {
 // UnlockRect. References are counted by the container (the texture, or the device for the back
 // buffer).
 template <class Device>
-struct DeviceSurface : IDirect3DSurface8 {
+struct DeviceSurface : DeviceChild<IDirect3DSurface8, Device> {
   DeviceSurface(Device* owner, IUnknown* holder, D3DFORMAT pixelFormat, UINT w, UINT h, DWORD surfaceUsage,
                 D3DPOOL surfacePool)
-      : device(owner), container(holder), format(pixelFormat), width(w), height(h), usage(surfaceUsage),
+      : DeviceChild<IDirect3DSurface8, Device>(owner),
+        container(holder),
+        format(pixelFormat),
+        width(w),
+        height(h),
+        usage(surfaceUsage),
         pool(surfacePool) {}
   virtual ~DeviceSurface() = default;
 
@@ -89,15 +103,6 @@ struct DeviceSurface : IDirect3DSurface8 {
   HRESULT WINAPI QueryInterface(REFIID, void** object) override { return NoInterface(object); }
   ULONG WINAPI AddRef() override { return container->AddRef(); }
   ULONG WINAPI Release() override { return container->Release(); }
-  HRESULT WINAPI GetDevice(IDirect3DDevice8** out) override {
-    if (!out) return D3DERR_INVALIDCALL;
-    *out = DeviceInterface(device);
-    (*out)->AddRef();
-    return D3D_OK;
-  }
-  HRESULT WINAPI SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return E_NOTIMPL; }
-  HRESULT WINAPI GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
-  HRESULT WINAPI FreePrivateData(REFGUID) override { return D3DERR_NOTFOUND; }
   HRESULT WINAPI GetContainer(REFIID, void** out) override { return NoInterface(out); }
   HRESULT WINAPI GetDesc(D3DSURFACE_DESC* desc) override {
     if (!desc) return D3DERR_INVALIDCALL;
@@ -108,7 +113,7 @@ struct DeviceSurface : IDirect3DSurface8 {
   HRESULT WINAPI LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override {
     if (!lockedRect || locked) return D3DERR_INVALIDCALL;
     if (rect && !RectInside(rect, width, height)) return D3DERR_INVALIDCALL;
-    DrawPending(device);
+    DrawPending(this->device);
     const bool readOnly = (flags & D3DLOCK_READONLY) != 0;
     uint32_t* own = PixelsToLock(readOnly);
     const int bytesPerPixel = FormatBytes(format);
@@ -144,7 +149,6 @@ struct DeviceSurface : IDirect3DSurface8 {
 
   size_t PixelCount() const { return size_t(width) * height; }
 
-  Device* device;
   IUnknown* container;
   D3DFORMAT format;
   UINT width;
