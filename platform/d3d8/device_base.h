@@ -280,6 +280,12 @@ struct DeviceBase : DeviceBindings<VertexBuffer, IndexBuffer> {
     uint64_t first = uint64_t(this->baseVertexIndex) + minIndex;
     return (first + vertexCount) * this->streamStride <= this->stream->bytes.size();
   }
+  // A draw that leaves the picture as it is: the device is lost, or draws no triangles (points
+  // and lines are not drawn; the system draws only triangles).
+  bool DrawsNothing(D3DPRIMITIVETYPE type, UINT primitiveCount) const {
+    if (health != kHealthy || primitiveCount == 0) return true;
+    return type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN;
+  }
   size_t IndexSize() const { return this->indices->desc.Format == D3DFMT_INDEX32 ? 4 : 2; }
   // Checks what Reset is given and completes it; the device changes nothing when this fails.
   HRESULT CheckReset(D3DPRESENT_PARAMETERS* presentParameters) {

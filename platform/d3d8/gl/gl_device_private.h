@@ -78,6 +78,8 @@ struct GlDevice final : DeviceBase<GlDevice, GlSurface, GlTexture, GlVertexBuffe
   void ApplyState();
   void ApplyTexture(GlTexture* texture);
   void BindVertices(GLuint buffer, size_t offset, UINT stride, const VertexLayout& layout);
+  // Draws the batch, then makes the states and the bound stream current for a draw from it.
+  void BindStream(const VertexLayout& layout);
   size_t Stream(GLenum target, GLuint buffer, GLsizeiptr capacity, size_t* head, const void* data, size_t bytes,
                 size_t alignment);
   HRESULT DrawFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,

@@ -72,8 +72,7 @@ HRESULT GlDevice::DrawFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, con
   int needed = VertexCountFor(type, primitiveCount);
   VertexLayout layout = ParseFvf(fvf);
   if (needed < 0 || !layout.valid || !vertices || stride == 0) return D3DERR_INVALIDCALL;
-  if (health != kHealthy || primitiveCount == 0) return D3D_OK;
-  if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
+  if (DrawsNothing(type, primitiveCount)) return D3D_OK;
   const size_t bytes = size_t(vertexCount) * stride;
   if (bytes > size_t(kStreamVertexBytes) / 2) return D3DERR_INVALIDCALL;
   if (!batch.empty() && (batchStride != stride || vertexHead % stride != 0 || vertexHead != batchVertexEnd ||
@@ -127,17 +126,20 @@ static GLenum PrimitiveMode(D3DPRIMITIVETYPE type) {
   return type == D3DPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP : type == D3DPT_TRIANGLEFAN ? GL_TRIANGLE_FAN : GL_TRIANGLES;
 }
 
-HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-  int count = VertexCountFor(type, primitiveCount);
-  VertexLayout layout = ParseFvf(fvf);
-  if (!layout.valid || !StreamHolds(startVertex, count)) return D3DERR_INVALIDCALL;
-  if (health != kHealthy || primitiveCount == 0) return D3D_OK;
-  if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
+void GlDevice::BindStream(const VertexLayout& layout) {
   Flush();
   ApplyState();
   const GLuint name = stream->Upload(GL_ARRAY_BUFFER);
   cache.arrayBuffer = name;
   BindVertices(name, 0, streamStride, layout);
+}
+
+HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+  int count = VertexCountFor(type, primitiveCount);
+  VertexLayout layout = ParseFvf(fvf);
+  if (!layout.valid || !StreamHolds(startVertex, count)) return D3DERR_INVALIDCALL;
+  if (DrawsNothing(type, primitiveCount)) return D3D_OK;
+  BindStream(layout);
   GL(DrawArrays(PrimitiveMode(type), GLint(startVertex), count));
   return D3D_OK;
 }
@@ -148,13 +150,8 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   VertexLayout layout = ParseFvf(fvf);
   if (!layout.valid || !BuffersHold(minIndex, vertexCount, startIndex, count)) return D3DERR_INVALIDCALL;
   const size_t indexSize = IndexSize();
-  if (health != kHealthy || primitiveCount == 0) return D3D_OK;
-  if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
-  Flush();
-  ApplyState();
-  const GLuint name = stream->Upload(GL_ARRAY_BUFFER);
-  cache.arrayBuffer = name;
-  BindVertices(name, 0, streamStride, layout);
+  if (DrawsNothing(type, primitiveCount)) return D3D_OK;
+  BindStream(layout);
   indices->Upload(GL_ELEMENT_ARRAY_BUFFER);
   GL(DrawElementsBaseVertex(PrimitiveMode(type), count, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                             reinterpret_cast<const void*>(size_t(startIndex) * indexSize), GLint(baseVertexIndex)));

@@ -184,9 +184,7 @@ HRESULT SoftDevice::DrawFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, c
   int needed = VertexCountFor(type, primitiveCount);
   VertexLayout layout = ParseFvf(fvf);
   if (needed < 0 || !layout.valid || !vertices || stride == 0) return D3DERR_INVALIDCALL;
-  if (health != kHealthy || primitiveCount == 0 || unseen) return D3D_OK;
-  // Points and lines are not drawn by this device; the system draws only triangles.
-  if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
+  if (DrawsNothing(type, primitiveCount) || unseen) return D3D_OK;
 
   D3DMATRIX combined = MultiplyMatrices(MultiplyMatrices(world, view), projection);
   const D3DMATRIX* textureTransform = nullptr;
