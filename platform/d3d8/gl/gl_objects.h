@@ -1,4 +1,5 @@
-// The COM objects of the OpenGL device and what they share. Private to platform/d3d8/gl.
+// The COM objects of the OpenGL device: where the shared objects (resource_objects.h) keep their
+// pixels and bytes on this device, and how they reach the GPU. Private to platform/d3d8/gl.
 #pragma once
 #include <d3d8.h>
 #include <epoxy/gl.h>

@@ -1,5 +1,6 @@
-// The software IDirect3DDevice8. Private to platform/d3d8/soft: its parts (creation, states,
-// resources, drawing, presentation) are defined in the soft_*.cpp files beside it.
+// The software IDirect3DDevice8: what it does beyond what every device does (device_base.h). Private
+// to platform/d3d8/soft: its parts (creation, resources, drawing, presentation) are defined in the
+// soft_*.cpp files beside it.
 #pragma once
 #include <d3d8.h>
 

@@ -1,4 +1,5 @@
-// The COM objects of the software Direct3D 8 device. Private to platform/d3d8.
+// The COM objects of the software Direct3D 8 device: where the shared objects (resource_objects.h)
+// keep their pixels on this device, and what the rasterizer reads of them. Private to platform/d3d8.
 #pragma once
 #include <d3d8.h>
 
