@@ -72,6 +72,11 @@ struct DeviceBase : DeviceBindings<VertexBuffer, IndexBuffer> {
     return D3DERR_NOTFOUND;
   }
 
+  HRESULT WINAPI BeginScene() override {
+    if (inScene) return D3DERR_INVALIDCALL;
+    inScene = true;
+    return D3D_OK;
+  }
   HRESULT WINAPI EndScene() override {
     if (!inScene) return D3DERR_INVALIDCALL;
     DrawPending(Self());

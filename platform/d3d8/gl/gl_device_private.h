@@ -53,11 +53,6 @@ struct GlDevice final : DeviceBase<GlDevice, GlSurface, GlTexture, GlVertexBuffe
   // ---- IDirect3DDevice8
   HRESULT WINAPI Reset(D3DPRESENT_PARAMETERS* presentParameters) override;
   HRESULT WINAPI Present(const RECT*, const RECT*, HWND destWindowOverride, const RGNDATA*) override;
-  HRESULT WINAPI BeginScene() override {
-    if (inScene) return D3DERR_INVALIDCALL;
-    inScene = true;
-    return D3D_OK;
-  }
   HRESULT WINAPI Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                        DWORD stencil) override;
   HRESULT WINAPI DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;

@@ -21,12 +21,11 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   HRESULT WINAPI Reset(D3DPRESENT_PARAMETERS* presentParameters) override;
   HRESULT WINAPI Present(const RECT*, const RECT*, HWND destWindowOverride, const RGNDATA*) override;
   HRESULT WINAPI BeginScene() override {
-    if (inScene) return D3DERR_INVALIDCALL;
-    inScene = true;
+    HRESULT result = DeviceBase::BeginScene();
     // A frame nobody will see is not drawn either: its clears and draws are dropped. Everything
     // else (states, resources, the present) goes on as usual.
-    unseen = Window() != nullptr && !Win32FrameSeen(Window());
-    return D3D_OK;
+    if (SUCCEEDED(result)) unseen = Window() != nullptr && !Win32FrameSeen(Window());
+    return result;
   }
   HRESULT WINAPI Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                        DWORD stencil) override;
