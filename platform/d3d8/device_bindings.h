@@ -5,8 +5,10 @@
 #pragma once
 #include <d3d8.h>
 
+#include "platform/d3d8/resource_objects.h"
+
 template <class VertexBuffer, class IndexBuffer>
-struct DeviceBindings : IDirect3DDevice8 {
+struct DeviceBindings : CountedObject<IDirect3DDevice8> {
   UINT WINAPI GetAvailableTextureMem() override { return 256u << 20; }
   HRESULT WINAPI ResourceManagerDiscardBytes(DWORD) override { return D3D_OK; }
   HRESULT WINAPI GetDeviceCaps(D3DCAPS8*) override { return D3DERR_INVALIDCALL; }

@@ -6,6 +6,7 @@
 #include "platform/d3d8/device_choice.h"
 #include "platform/d3d8/device_core.h"
 #include "platform/d3d8/pixel_formats.h"
+#include "platform/d3d8/resource_objects.h"
 
 namespace {
 
@@ -65,17 +66,7 @@ D3DDISPLAYMODE DesktopMode() {
   return D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
 }
 
-struct Direct3DObject final : IDirect3D8 {
-  HRESULT WINAPI QueryInterface(REFIID, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG WINAPI AddRef() override { return ++references; }
-  ULONG WINAPI Release() override {
-    ULONG left = --references;
-    if (left == 0) delete this;
-    return left;
-  }
+struct Direct3DObject final : CountedObject<IDirect3D8> {
   HRESULT WINAPI RegisterSoftwareDevice(void*) override { return D3DERR_INVALIDCALL; }
   UINT WINAPI GetAdapterCount() override { return 1; }
   HRESULT WINAPI GetAdapterIdentifier(UINT, DWORD, D3DADAPTER_IDENTIFIER8*) override { return D3DERR_INVALIDCALL; }
@@ -137,8 +128,6 @@ struct Direct3DObject final : IDirect3D8 {
     if (*device == nullptr) return D3DERR_NOTAVAILABLE;
     return D3D_OK;
   }
-
-  ULONG references = 1;
 };
 
 }  // namespace

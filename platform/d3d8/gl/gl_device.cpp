@@ -18,11 +18,7 @@ GlDeviceTable glDevices;
 
 GlDevice::GlDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                    const D3DPRESENT_PARAMETERS& presentParameters, const GlContext& glContext)
-    : direct3D(owner),
-      creation{D3DADAPTER_DEFAULT, type, focusWindow, behaviorFlags},
-      parameters(presentParameters),
-      context(glContext) {
-  direct3D->AddRef();
+    : DeviceBase(owner, type, focusWindow, behaviorFlags, presentParameters), context(glContext) {
   if (glDevices.count < kMaxGlDevices) glDevices.devices[glDevices.count++] = this;
 }
 
@@ -80,13 +76,11 @@ GlDevice::~GlDevice() {
     --glDevices.count;
     break;
   }
-  direct3D->Release();
 }
 
 void GlDevice::CreateBackBuffer() {
   placement = ChooseBackBuffer(Window(), int(parameters.BackBufferWidth), int(parameters.BackBufferHeight));
   const GLsizei width = placement.width, height = placement.height;
-  // The same surface object throughout, as callers may hold it across a reset.
   if (backBuffer) {
     backBuffer->format = parameters.BackBufferFormat;
     backBuffer->width = UINT(width);
@@ -136,41 +130,17 @@ void GlDevice::DestroyBackBuffer() {
   cache.texture = ~0u;
 }
 
-void GlDevice::SetDefaultStates() {
-  FillDefaultStates(renderStates, stageStates, parameters, creation.BehaviorFlags);
-  for (D3DMATRIX& m : textureMatrices) m = IdentityMatrix();
-  world = view = projection = IdentityMatrix();
-  viewport = D3DVIEWPORT8{0, 0, parameters.BackBufferWidth, parameters.BackBufferHeight, 0.0f, 1.0f};
-  material = D3DMATERIAL8{};
-  fvf = 0;
-  stateDirty = true;
-}
-
-void GlDevice::ReleaseBindings() {
-  for (IDirect3DBaseTexture8*& texture : textures) {
-    if (texture) texture->Release();
-    texture = nullptr;
-  }
-  SetStreamSource(0, nullptr, 0);
-  SetIndices(nullptr, 0);
-}
-
 HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* presentParameters) {
-  if (!presentParameters) return D3DERR_INVALIDCALL;
-  if (health == kLost) return D3DERR_DEVICELOST;
-  if (defaultPoolResources > 0) return D3DERR_INVALIDCALL;
-  D3DPRESENT_PARAMETERS checked = *presentParameters;
-  HRESULT result = CompletePresentParameters(checked, creation.hFocusWindow);
+  HRESULT result = CheckReset(presentParameters);
   if (FAILED(result)) return result;
-  *presentParameters = checked;
   Flush();
-  parameters = checked;
+  parameters = *presentParameters;
   ReleaseBindings();
   // A lost device loses its video memory: the managed pool uploads again from its own copies.
   for (IUnknown* resource : managed) {
     if (GlTexture* texture = dynamic_cast<GlTexture*>(resource)) texture->Evict();
-    if (GlVertexBuffer* buffer = dynamic_cast<GlVertexBuffer*>(resource)) buffer->buffer.Evict();
-    if (GlIndexBuffer* buffer = dynamic_cast<GlIndexBuffer*>(resource)) buffer->buffer.Evict();
+    if (GlVertexBuffer* buffer = dynamic_cast<GlVertexBuffer*>(resource)) buffer->Evict();
+    if (GlIndexBuffer* buffer = dynamic_cast<GlIndexBuffer*>(resource)) buffer->Evict();
   }
   DestroyBackBuffer();
   CreateBackBuffer();
@@ -180,34 +150,17 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* presentParameters) {
   return D3D_OK;
 }
 
-LONG GlDevice::PhysicalX(LONG x) const {
-  return LONG(placement.pictureX + int64_t(x) * placement.pictureWidth / int64_t(parameters.BackBufferWidth));
-}
-
-LONG GlDevice::PhysicalY(LONG y) const {
-  return LONG(placement.pictureY + int64_t(y) * placement.pictureHeight / int64_t(parameters.BackBufferHeight));
-}
-
-D3DMATRIX* GlDevice::TransformSlot(D3DTRANSFORMSTATETYPE state) {
-  DWORD s = DWORD(state);
-  if (s == DWORD(D3DTS_WORLD)) return &world;
-  if (s == D3DTS_VIEW) return &view;
-  if (s == D3DTS_PROJECTION) return &projection;
-  if (s >= D3DTS_TEXTURE0 && s <= D3DTS_TEXTURE7) return &textureMatrices[s - D3DTS_TEXTURE0];
-  return nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Entry points for the resources, the device table and the tests
 
-IDirect3DDevice8* GlDeviceInterface(GlDevice* device) { return device; }
+IDirect3DDevice8* DeviceInterface(GlDevice* device) { return device; }
 
-void GlDeviceAddResource(GlDevice* device, IUnknown* resource, D3DPOOL pool) {
+void DeviceAddResource(GlDevice* device, IUnknown* resource, D3DPOOL pool) {
   if (pool == D3DPOOL_DEFAULT) ++device->defaultPoolResources;
   device->managed.push_back(resource);
 }
 
-void GlDeviceRemoveResource(GlDevice* device, IUnknown* resource, D3DPOOL pool) {
+void DeviceRemoveResource(GlDevice* device, IUnknown* resource, D3DPOOL pool) {
   if (pool == D3DPOOL_DEFAULT) --device->defaultPoolResources;
   auto& list = device->managed;
   list.erase(std::remove(list.begin(), list.end(), resource), list.end());
@@ -258,6 +211,5 @@ void GlDeviceFinish(IDirect3DDevice8* device) {
 void GlDeviceLose(IDirect3DDevice8* device, int lostReports) {
   GlDevice* d = static_cast<GlDevice*>(device);
   d->Flush();
-  d->lostReports = lostReports;
-  d->health = lostReports > 0 ? kLost : kNotReset;
+  d->Lose(lostReports);
 }

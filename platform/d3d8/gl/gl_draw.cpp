@@ -72,8 +72,7 @@ HRESULT GlDevice::DrawFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, con
   int needed = VertexCountFor(type, primitiveCount);
   VertexLayout layout = ParseFvf(fvf);
   if (needed < 0 || !layout.valid || !vertices || stride == 0) return D3DERR_INVALIDCALL;
-  if (health != kHealthy || primitiveCount == 0) return D3D_OK;
-  if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
+  if (DrawsNothing(type, primitiveCount)) return D3D_OK;
   const size_t bytes = size_t(vertexCount) * stride;
   if (bytes > size_t(kStreamVertexBytes) / 2) return D3DERR_INVALIDCALL;
   if (!batch.empty() && (batchStride != stride || vertexHead % stride != 0 || vertexHead != batchVertexEnd ||
@@ -119,42 +118,28 @@ void GlDevice::Flush() {
   batch.clear();
 }
 
-void GlDeviceFlush(GlDevice* device) {
+void DrawPending(GlDevice* device) {
   if (device) device->Flush();
-}
-
-HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) {
-  int count = VertexCountFor(type, primitiveCount);
-  if (count < 0) return D3DERR_INVALIDCALL;
-  return DrawFromMemory(type, primitiveCount, static_cast<const uint8_t*>(data), stride, UINT(count), nullptr,
-                        D3DFMT_UNKNOWN, 0);
-}
-
-HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                         const void* indexData, D3DFORMAT indexFormat, const void* vertexData,
-                                         UINT stride) {
-  if (!indexData || !vertexData) return D3DERR_INVALIDCALL;
-  const uint8_t* first = static_cast<const uint8_t*>(vertexData) + size_t(minIndex) * stride;
-  return DrawFromMemory(type, primitiveCount, first, stride, vertexCount, indexData, indexFormat, minIndex);
 }
 
 static GLenum PrimitiveMode(D3DPRIMITIVETYPE type) {
   return type == D3DPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP : type == D3DPT_TRIANGLEFAN ? GL_TRIANGLE_FAN : GL_TRIANGLES;
 }
 
+void GlDevice::BindStream(const VertexLayout& layout) {
+  Flush();
+  ApplyState();
+  const GLuint name = stream->Upload(GL_ARRAY_BUFFER);
+  cache.arrayBuffer = name;
+  BindVertices(name, 0, streamStride, layout);
+}
+
 HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
   int count = VertexCountFor(type, primitiveCount);
   VertexLayout layout = ParseFvf(fvf);
-  if (!stream || streamStride == 0 || count < 0 || !layout.valid) return D3DERR_INVALIDCALL;
-  uint64_t end = (uint64_t(startVertex) + UINT(count)) * streamStride;
-  if (end > stream->buffer.bytes.size()) return D3DERR_INVALIDCALL;
-  if (health != kHealthy || primitiveCount == 0) return D3D_OK;
-  if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
-  Flush();
-  ApplyState();
-  const GLuint name = stream->buffer.Upload(GL_ARRAY_BUFFER);
-  cache.arrayBuffer = name;
-  BindVertices(name, 0, streamStride, layout);
+  if (!layout.valid || !StreamHolds(startVertex, count)) return D3DERR_INVALIDCALL;
+  if (DrawsNothing(type, primitiveCount)) return D3D_OK;
+  BindStream(layout);
   GL(DrawArrays(PrimitiveMode(type), GLint(startVertex), count));
   return D3D_OK;
 }
@@ -163,19 +148,11 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UIN
                                        UINT primitiveCount) {
   int count = VertexCountFor(type, primitiveCount);
   VertexLayout layout = ParseFvf(fvf);
-  if (!stream || !indices || streamStride == 0 || count < 0 || !layout.valid) return D3DERR_INVALIDCALL;
-  size_t indexSize = indices->desc.Format == D3DFMT_INDEX32 ? 4 : 2;
-  if ((uint64_t(startIndex) + UINT(count)) * indexSize > indices->buffer.bytes.size()) return D3DERR_INVALIDCALL;
-  uint64_t first = uint64_t(baseVertexIndex) + minIndex;
-  if ((first + vertexCount) * streamStride > stream->buffer.bytes.size()) return D3DERR_INVALIDCALL;
-  if (health != kHealthy || primitiveCount == 0) return D3D_OK;
-  if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
-  Flush();
-  ApplyState();
-  const GLuint name = stream->buffer.Upload(GL_ARRAY_BUFFER);
-  cache.arrayBuffer = name;
-  BindVertices(name, 0, streamStride, layout);
-  indices->buffer.Upload(GL_ELEMENT_ARRAY_BUFFER);
+  if (!layout.valid || !BuffersHold(minIndex, vertexCount, startIndex, count)) return D3DERR_INVALIDCALL;
+  const size_t indexSize = IndexSize();
+  if (DrawsNothing(type, primitiveCount)) return D3D_OK;
+  BindStream(layout);
+  indices->Upload(GL_ELEMENT_ARRAY_BUFFER);
   GL(DrawElementsBaseVertex(PrimitiveMode(type), count, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                             reinterpret_cast<const void*>(size_t(startIndex) * indexSize), GLint(baseVertexIndex)));
   return D3D_OK;

@@ -7,12 +7,11 @@
 #include "platform/win32/win32_display.h"
 
 // ---------------------------------------------------------------------------------------------
-// Creation, reset and states
+// Creation and reset
 
 SoftDevice::SoftDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                        const D3DPRESENT_PARAMETERS& presentParameters)
-    : direct3D(owner), creation{D3DADAPTER_DEFAULT, type, focusWindow, behaviorFlags}, parameters(presentParameters) {
-  direct3D->AddRef();
+    : DeviceBase(owner, type, focusWindow, behaviorFlags, presentParameters) {
   CreateBuffers();
   SetDefaultStates();
 }
@@ -21,11 +20,10 @@ SoftDevice::~SoftDevice() {
   DrawRecorded();
   ReleaseSharedFrame();
   ReleaseBindings();
-  direct3D->Release();
 }
 
 void SoftDevice::CreateBuffers() {
-  HWND window = parameters.hDeviceWindow ? parameters.hDeviceWindow : creation.hFocusWindow;
+  HWND window = Window();
   placement = ChooseBackBuffer(window, int(parameters.BackBufferWidth), int(parameters.BackBufferHeight));
   UINT width = UINT(placement.width);
   UINT height = UINT(placement.height);
@@ -51,34 +49,10 @@ void SoftDevice::CreateBuffers() {
   if (!depth) depthBits = 0;
 }
 
-void SoftDevice::ReleaseBindings() {
-  for (IDirect3DBaseTexture8*& texture : textures) {
-    if (texture) texture->Release();
-    texture = nullptr;
-  }
-  SetStreamSource(0, nullptr, 0);
-  SetIndices(nullptr, 0);
-}
-
-HRESULT SoftDevice::TestCooperativeLevel() {
-  if (health == kLost) {
-    if (--lostReports <= 0) health = kNotReset;
-    return D3DERR_DEVICELOST;
-  }
-  return health == kNotReset ? D3DERR_DEVICENOTRESET : D3D_OK;
-}
-
 HRESULT SoftDevice::Reset(D3DPRESENT_PARAMETERS* presentParameters) {
-  if (!presentParameters) return D3DERR_INVALIDCALL;
-  if (health == kLost) return D3DERR_DEVICELOST;
-  // Resources of the default pool die with the device's memory; the application must have
-  // released them, or the reset fails, as it does on a real device.
-  if (defaultPoolResources > 0) return D3DERR_INVALIDCALL;
-  D3DPRESENT_PARAMETERS checked = *presentParameters;
-  HRESULT result = CompletePresentParameters(checked, creation.hFocusWindow);
+  HRESULT result = CheckReset(presentParameters);
   if (FAILED(result)) return result;
-  *presentParameters = checked;
-  parameters = checked;
+  parameters = *presentParameters;
   DrawRecorded();
   ReleaseBindings();
   CreateBuffers();
@@ -89,21 +63,18 @@ HRESULT SoftDevice::Reset(D3DPRESENT_PARAMETERS* presentParameters) {
   return D3D_OK;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Entry points for the resources: counting those a reset must see released
 
-LONG SoftDevice::PhysicalX(LONG x) const {
-  return LONG(placement.pictureX + int64_t(x) * placement.pictureWidth / int64_t(parameters.BackBufferWidth));
+void DeviceAddResource(SoftDevice* device, IUnknown*, D3DPOOL pool) {
+  if (pool == D3DPOOL_DEFAULT) ++device->defaultPoolResources;
 }
 
-LONG SoftDevice::PhysicalY(LONG y) const {
-  return LONG(placement.pictureY + int64_t(y) * placement.pictureHeight / int64_t(parameters.BackBufferHeight));
+void DeviceRemoveResource(SoftDevice* device, IUnknown*, D3DPOOL pool) {
+  if (pool == D3DPOOL_DEFAULT) --device->defaultPoolResources;
 }
 
-HRESULT SoftDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {
-  if (!mode) return D3DERR_INVALIDCALL;
-  *mode = D3DDISPLAYMODE{parameters.BackBufferWidth, parameters.BackBufferHeight,
-                         parameters.FullScreen_RefreshRateInHz, parameters.BackBufferFormat};
-  return D3D_OK;
-}
+IDirect3DDevice8* DeviceInterface(SoftDevice* device) { return device; }
 
 // ---------------------------------------------------------------------------------------------
 // Creation and test controls
@@ -114,9 +85,7 @@ IDirect3DDevice8* CreateSoftDevice(IDirect3D8* direct3D, D3DDEVTYPE type, HWND f
 }
 
 void SoftwareDeviceLose(IDirect3DDevice8* device, int lostReports) {
-  SoftDevice* d = static_cast<SoftDevice*>(device);
-  d->lostReports = lostReports;
-  d->health = lostReports > 0 ? kLost : kNotReset;
+  static_cast<SoftDevice*>(device)->Lose(lostReports);
 }
 
 int SoftwareDeviceResetCount(IDirect3DDevice8* device) { return static_cast<SoftDevice*>(device)->resetCount; }

@@ -179,14 +179,12 @@ void SoftDevice::BuildRasterState(bool pretransformed) {
   s.maxMipLevel = std::max(stage[D3DTSS_MAXMIPLEVEL], texture ? texture->lod : 0u);
 }
 
-HRESULT SoftDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
-                         UINT vertexCount, const void* indexData, D3DFORMAT indexFormat, UINT indexBase) {
+HRESULT SoftDevice::DrawFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
+                                     UINT vertexCount, const void* indexData, D3DFORMAT indexFormat, UINT indexBase) {
   int needed = VertexCountFor(type, primitiveCount);
   VertexLayout layout = ParseFvf(fvf);
   if (needed < 0 || !layout.valid || !vertices || stride == 0) return D3DERR_INVALIDCALL;
-  if (health != kHealthy || primitiveCount == 0 || unseen) return D3D_OK;
-  // Points and lines are not drawn by this device; the system draws only triangles.
-  if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return D3D_OK;
+  if (DrawsNothing(type, primitiveCount) || unseen) return D3D_OK;
 
   D3DMATRIX combined = MultiplyMatrices(MultiplyMatrices(world, view), projection);
   const D3DMATRIX* textureTransform = nullptr;
@@ -240,38 +238,18 @@ bool SoftDevice::AssembleTriangles(D3DPRIMITIVETYPE type, UINT primitiveCount, U
   return true;
 }
 
-HRESULT SoftDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) {
-  int count = VertexCountFor(type, primitiveCount);
-  if (count < 0) return D3DERR_INVALIDCALL;
-  return Draw(type, primitiveCount, static_cast<const uint8_t*>(data), stride, UINT(count), nullptr,
-              D3DFMT_UNKNOWN, 0);
-}
-
-HRESULT SoftDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
-                                           UINT primitiveCount, const void* indexData, D3DFORMAT indexFormat,
-                                           const void* vertexData, UINT stride) {
-  if (!indexData || !vertexData) return D3DERR_INVALIDCALL;
-  const uint8_t* first = static_cast<const uint8_t*>(vertexData) + size_t(minIndex) * stride;
-  return Draw(type, primitiveCount, first, stride, vertexCount, indexData, indexFormat, minIndex);
-}
-
 HRESULT SoftDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
   int count = VertexCountFor(type, primitiveCount);
-  if (!stream || streamStride == 0 || count < 0) return D3DERR_INVALIDCALL;
-  uint64_t end = (uint64_t(startVertex) + UINT(count)) * streamStride;
-  if (end > stream->bytes.size()) return D3DERR_INVALIDCALL;
-  return Draw(type, primitiveCount, stream->bytes.data() + size_t(startVertex) * streamStride, streamStride,
+  if (!StreamHolds(startVertex, count)) return D3DERR_INVALIDCALL;
+  return DrawFromMemory(type, primitiveCount, stream->bytes.data() + size_t(startVertex) * streamStride, streamStride,
               UINT(count), nullptr, D3DFMT_UNKNOWN, 0);
 }
 
 HRESULT SoftDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
                                          UINT primitiveCount) {
   int count = VertexCountFor(type, primitiveCount);
-  if (!stream || !indices || streamStride == 0 || count < 0) return D3DERR_INVALIDCALL;
-  size_t indexSize = indices->desc.Format == D3DFMT_INDEX32 ? 4 : 2;
-  if ((uint64_t(startIndex) + UINT(count)) * indexSize > indices->bytes.size()) return D3DERR_INVALIDCALL;
-  uint64_t first = uint64_t(baseVertexIndex) + minIndex;
-  if ((first + vertexCount) * streamStride > stream->bytes.size()) return D3DERR_INVALIDCALL;
-  return Draw(type, primitiveCount, stream->bytes.data() + first * streamStride, streamStride, vertexCount,
-              indices->bytes.data() + startIndex * indexSize, indices->desc.Format, minIndex);
+  if (!BuffersHold(minIndex, vertexCount, startIndex, count)) return D3DERR_INVALIDCALL;
+  const uint64_t first = uint64_t(baseVertexIndex) + minIndex;
+  return DrawFromMemory(type, primitiveCount, stream->bytes.data() + first * streamStride, streamStride, vertexCount,
+                        indices->bytes.data() + startIndex * IndexSize(), indices->desc.Format, minIndex);
 }

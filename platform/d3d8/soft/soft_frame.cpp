@@ -147,7 +147,7 @@ void SoftDevice::DrawBand(int band, int bandCount) {
   }
 }
 
-void DrawHeldDraws(SoftDevice* device) {
+void DrawPending(SoftDevice* device) {
   if (device) device->DrawRecorded();
 }
 
