@@ -158,7 +158,10 @@ void ShutdownApp() {
   RemoveMonitorCovers();
   ReleaseDevice();
   ShutdownScene();
-  if (IsWindow(saverWindow)) DestroyWindow(saverWindow);
+  // A preview window is a child of the host's pane and goes with it. Destroying it here as well
+  // can wait forever on the host's thread while that thread tears the pane down (seen on Wine);
+  // the window goes with the process in any case.
+  if (runMode != Preview && IsWindow(saverWindow)) DestroyWindow(saverWindow);
   UnregisterClassA(kSaverWindowClass, GetModuleHandleA(nullptr));
 }
 

@@ -62,15 +62,14 @@ wineserver_pid() {
   done
 }
 
-. "$(dirname "$0")/../scripts/proc_wakeups.sh"
 
 measure() {
   local name=$1 pid=$2 server=${3:-} s0 s1 w0 w1 c0 c1
   sleep 3
   s0=$(ticks "$pid"); c0=$(wakeups "$pid"); w0=0; [ -n "$server" ] && w0=$(ticks "$server")
   sleep "$seconds"
-  s1=$(ticks "$pid"); c1=$(wakeups "$pid"); w1=0; [ -n "$server" ] && w1=$(ticks "$server")
-  awk -v n="$name" -v s=$((s1 - s0)) -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v t="$seconds" -v hz="$hz" \
+  s1=$(ticks "$pid"); c1=$(wakeups_since "$c0" "$pid"); w1=0; [ -n "$server" ] && w1=$(ticks "$server")
+  awk -v n="$name" -v s=$((s1 - s0)) -v c="$c1" -v w=$((w1 - w0)) -v t="$seconds" -v hz="$hz" \
     -v ws="${server:+1}" 'BEGIN { printf "%-24s saver %6.2f%% %7.1f wakeups/s", n, 100*s/hz/t, c/t;
       if (ws) printf "   wineserver %6.2f%%", 100*w/hz/t; printf "\n" }'
 }

@@ -11,7 +11,7 @@ function(vg_add_vorbis_library name ogg_source vorbis_source)
     ${vorbis_lib}/floor0.c ${vorbis_lib}/res0.c ${vorbis_lib}/mapping0.c ${vorbis_lib}/registry.c
     ${vorbis_lib}/codebook.c ${vorbis_lib}/sharedbook.c ${vorbis_lib}/lookup.c ${vorbis_lib}/bitrate.c
     ${vorbis_lib}/vorbisfile.c)
-  target_include_directories(${name} PUBLIC ${ogg_source}/include ${vorbis_source}/include
+  target_include_directories(${name} SYSTEM PUBLIC ${ogg_source}/include ${vorbis_source}/include
     ${CMAKE_SOURCE_DIR}/cmake/libogg PRIVATE ${vorbis_lib})
   target_compile_options(${name} PRIVATE -w)
 endfunction()

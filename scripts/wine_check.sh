@@ -259,7 +259,6 @@ check_wide() {
   restart_wine
 }
 
-. scripts/proc_wakeups.sh
 
 check_preview() {
   local pid saver hz s0 s1 w0 w1 cpu rate
@@ -278,9 +277,9 @@ check_preview() {
   w0=$(wakeups "$saver")
   sleep 10
   s1=$(awk '{print $14 + $15}' "/proc/$saver/stat" 2> /dev/null || echo "$s0")
-  w1=$(wakeups "$saver")
+  w1=$(wakeups_since "$w0" "$saver")
   cpu=$(awk -v t=$((s1 - s0)) -v hz="$hz" 'BEGIN { printf "%.2f", 100 * t / hz / 10 }')
-  rate=$(((w1 - w0) / 10))
+  rate=$((w1 / 10))
   DISPLAY=$DISPLAY import -window root "$check/preview.png"
   wait_exit $pid 60 || kill $pid 2> /dev/null
   local ended
