@@ -61,20 +61,20 @@ print("%s mean %.2f p99 %d over48 %d %s" % (sys.argv[1], mean, p99, over, "ok" i
   return 0
 }
 
-# Passes or fails case $1 (with the caller's pass and fail): the frames in folder $2 against
+# Passes or fails case $1 (with check_tally.sh's result): the frames in folder $2 against
 # those of folder $3, with the report in file $4; $frames frames were recorded, every 20th kept,
 # and the Windows run's output is in file $5.
 check_frames() {
   if ! compare_frame_dirs "$2" "$3" "$4"; then
-    fail "$1" "no Linux frame $frames_missing"
+    result fail "$1" "no Linux frame $frames_missing"
     return
   fi
   cat "$4"
   if [ "$frames_compared" -lt $((frames / 20 * 3 / 4)) ]; then
-    fail "$1" "only $frames_compared frames captured (see $5)"
+    result fail "$1" "only $frames_compared frames captured (see $5)"
   elif [ "$frames_bad" -gt 0 ]; then
-    fail "$1" "$frames_bad of $frames_compared frames differ beyond the limits"
+    result fail "$1" "$frames_bad of $frames_compared frames differ beyond the limits"
   else
-    pass "$1: $frames_compared frames, $(awk '{m += $3; if ($5 > p) p = $5} END {printf "mean %.2f, worst p99 %d", m / NR, p}' "$4")"
+    result ok "$1: $frames_compared frames, $(awk '{m += $3; if ($5 > p) p = $5} END {printf "mean %.2f, worst p99 %d", m / NR, p}' "$4")"
   fi
 }
