@@ -20,6 +20,11 @@ class FrameDriver : public ::testing::Test {
     saved = device;
     device = &recorder;
     quitRequested = false;
+    // A 4:3 back buffer of its own, whatever an earlier test left: on another shape the space is
+    // boxed, and its bars are cleared as well.
+    pictureBoxed = false;
+    presentParameters.BackBufferWidth = 800;
+    presentParameters.BackBufferHeight = 600;
   }
   void TearDown() override {
     device = saved;
