@@ -11,19 +11,9 @@
 
 #include "platform/d3d8/soft/draw_workers.h"
 #include "platform/d3d8/soft/software_device.h"
+#include "support/test_vertices.h"
 
 namespace {
-
-struct ScreenVertex {
-  float x, y, z, rhw;
-  D3DCOLOR color;
-  float u, v;
-};
-struct SpaceVertex {
-  float x, y, z;
-  D3DCOLOR color;
-  float u, v;
-};
 
 class DrawBands : public ::testing::Test {
  protected:
@@ -81,7 +71,7 @@ class DrawBands : public ::testing::Test {
   void Quad(float x0, float y0, float x1, float y1, D3DCOLOR color, float repeat) {
     ScreenVertex v[4] = {{x0, y0, 0.3f, 1, color, 0, 0}, {x1, y0, 0.3f, 1, color, repeat, 0},
                          {x0, y1, 0.3f, 1, color, 0, repeat}, {x1, y1, 0.3f, 1, color, repeat, repeat}};
-    device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    device->SetVertexShader(kScreenFormat);
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
   }
 
@@ -138,7 +128,7 @@ class DrawBands : public ::testing::Test {
         corner = SpaceVertex{(unit(random) * 2.4f - 1.2f) * cw, (unit(random) * 2.4f - 1.2f) * cw, cw,
                              uint32_t(random()) | 0x40000000u, unit(random) * 4.0f, unit(random) * 4.0f};
       }
-      device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+      device->SetVertexShader(kSpaceFormat);
       device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]);
       if (i % 13 == 12) {
         D3DRECT area{LONG(random() % UINT(width)), LONG(random() % UINT(height)), 0, 0};

@@ -17,15 +17,9 @@
 #include "platform/d3d8/device_choice.h"
 #include "platform/d3d8/gl/gl_device.h"
 #include "platform/d3d8/soft/software_device.h"
+#include "support/test_vertices.h"
 
 namespace {
-
-struct ScreenVertex {
-  float x, y, z, rhw;
-  D3DCOLOR color;
-  float u, v;
-};
-constexpr DWORD kScreenFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 struct MeshVertex {
   float x, y, z;

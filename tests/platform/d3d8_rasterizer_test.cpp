@@ -13,15 +13,9 @@
 #include "platform/d3d8/soft/pixel_spans.h"
 #include "platform/d3d8/soft/soft_objects.h"
 #include "platform/d3d8/soft/software_device.h"
+#include "support/test_vertices.h"
 
 namespace {
-
-struct ScreenVertex {
-  float x, y, z, rhw;
-  D3DCOLOR color;
-  float u, v;
-};
-constexpr DWORD kScreenFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 class Rasterizer : public ::testing::Test {
  protected:

@@ -13,21 +13,10 @@
 
 #include "platform/d3d8/soft/rasterizer.h"
 #include "platform/d3d8/soft/software_device.h"
+#include "support/test_vertices.h"
 
 namespace {
 
-struct ScreenVertex {
-  float x, y, z, rhw;
-  D3DCOLOR color;
-  float u, v;
-};
-struct SpaceVertex {
-  float x, y, z;
-  D3DCOLOR color;
-  float u, v;
-};
-constexpr DWORD kScreenFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-constexpr DWORD kSpaceFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr int kWidth = 131, kHeight = 97;
 
 struct Rect {
