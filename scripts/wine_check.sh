@@ -263,7 +263,7 @@ check_wide() {
 check_preview() {
   local pid saver hz s0 s1 w0 w1 cpu rate
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
-  (cd "$build" && "$loader" preview_host.exe Vesperglen.scr 16) > "$check/preview.log" 2>&1 &
+  (cd "$build" && "$loader" preview_host.exe Vesperglen.scr 22) > "$check/preview.log" 2>&1 &
   pid=$!
   for _ in $(seq 100); do
     saver=$(pgrep -f 'Vesperglen[.]scr.*/p [0-9]' | head -1)
@@ -272,7 +272,8 @@ check_preview() {
   done
   [ -n "$saver" ] || { result fail preview "the preview did not start (see $check/preview.log)"; return; }
   hz=$(getconf CLK_TCK)
-  sleep 3
+  # Past its start, which on a loaded machine takes seconds of its own.
+  sleep 8
   s0=$(awk '{print $14 + $15}' "/proc/$saver/stat")
   w0=$(wakeups "$saver")
   sleep 10

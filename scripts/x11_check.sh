@@ -42,12 +42,11 @@ run() {
   local root
   root=$(xwininfo -root -display ":$display" | awk '/Window id/ { print $4 }')
   env DISPLAY=":$display" SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$check/registry.reg" "${environment[@]}" \
+    VESPERGLEN_FRAME_COUNT="$check/$name.frames" \
     "$build/vesperglen" -window-id "$((root))" "${options[@]}" > "$check/$name.log" 2>&1 &
   local saver=$!
-  # OpenGL on llvmpipe compiles its shaders and draws the first frame on the processor: slower.
-  local settle=3
-  [[ " ${environment[*]} " == *" VESPERGLEN_DEVICE=gl "* ]] && settle=10
-  sleep $settle
+  wait_frames "$check/$name.frames" 60
+  sleep 2
   DISPLAY=":$display" import -window root "$check/$name.png"
   kill -TERM $saver 2> /dev/null
   wait $saver
@@ -95,8 +94,8 @@ window_gone() {
   fi
 }
 
-# unseen NAME CHANGE: the saver draws into a window that after 4 s goes out of sight (CHANGE as
-# scripts/lib/x11_window.py takes it) and is destroyed 9 s later. The saver's frame count
+# unseen NAME CHANGE: the saver draws into a window that, once the saver has shown a frame, goes
+# out of sight (CHANGE as scripts/lib/x11_window.py takes it) and is destroyed 9 s later. The saver's frame count
 # (VESPERGLEN_FRAME_COUNT) holds the frames shown when the window went unseen and at its end: they
 # must be the same.
 unseen() {
@@ -108,7 +107,7 @@ unseen() {
     wait $xvfb 2> /dev/null
     return
   fi
-  python3 scripts/lib/x11_window.py ":$display" 1024x768 "$change" 4 9 > "$check/window" &
+  python3 scripts/lib/x11_window.py ":$display" 1024x768 "$change" signal 9 > "$check/window" &
   local client=$!
   for _ in $(seq 300); do [ -s "$check/window" ] && break; sleep 0.1; done
   if [ ! -s "$check/window" ]; then
@@ -122,7 +121,11 @@ unseen() {
     VESPERGLEN_FRAME_COUNT="$check/$name.frames" \
     "$build/vesperglen" -window-id "$(cat "$check/window")" > "$check/$name.log" 2>&1 &
   local saver=$!
-  sleep 6
+  # Out of sight only once it has drawn: a slow start must not find its window already hidden.
+  wait_frames "$check/$name.frames" 60
+  sleep 1
+  kill -USR1 $client
+  sleep 2
   local t0 t1 hz
   hz=$(getconf CLK_TCK)
   t0=$(ticks $saver)

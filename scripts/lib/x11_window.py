@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """An X window for a screen-saver hack to draw into, as a daemon would hand it over, that later
-goes out of sight. Prints the window's id, waits BEFORE seconds, then:
+goes out of sight. Prints the window's id, waits BEFORE seconds (or, with BEFORE "signal", for a
+SIGUSR1), then:
   unmap   unmaps it
   cover   maps a second window over all of it
   dpms    turns the display off (DPMS), and on again when done
@@ -10,10 +11,15 @@ is never mapped at all. BACKGROUND is the window's pixel value (default 0, black
 window stands in for a desktop.
 Usage: x11_window.py DISPLAY WIDTHxHEIGHT unmap|cover|dpms|none BEFORE HOLD [BACKGROUND]"""
 import ctypes
+import signal
 import sys
 import time
 
-display_name, size, change, before, hold = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4]), float(sys.argv[5])
+display_name, size, change, hold = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[5])
+on_signal = sys.argv[4] == "signal"
+before = 1.0 if on_signal else float(sys.argv[4])
+if on_signal:
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})
 background = int(sys.argv[6], 0) if len(sys.argv) > 6 else 0
 width, height = (int(n) for n in size.split("x"))
 x = ctypes.CDLL("libX11.so.6")
@@ -33,7 +39,10 @@ if not (change == "unmap" and before == 0):
     x.XMapWindow(d, w)
 x.XSync(d, 0)
 print(w, flush=True)
-time.sleep(before)
+if on_signal:
+    signal.sigwait({signal.SIGUSR1})
+else:
+    time.sleep(before)
 xext = None
 if change == "unmap":
     x.XUnmapWindow(d, w)
