@@ -275,12 +275,23 @@ outputs_come_and_go() {
   fi
 }
 
+# wait_window APP_ID: waits up to 30 s for sway to hold a window of APP_ID; a loaded machine
+# can take many seconds to start one.
+wait_window() {
+  for _ in $(seq 300); do
+    as_user_wait swaymsg -t get_tree 2> /dev/null | grep -q "\"app_id\": \"$1\"" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 background() {
   start_saver background --background
   drawing
   as_user foot --app-id=foot sleep 30 > /dev/null 2>&1 &
   local window=$!
-  sleep 2
+  wait_window foot
+  sleep 1
   shot background
   as_user_wait wtype -s 400 -k Escape
   sleep 1
