@@ -511,9 +511,17 @@ uint32_t* X11AllocateWindowFrame(Win32Window* window, int width, int height) {
   return XWindowOf(window) != 0 ? X11AllocateSharedFrame(XWindowOf(window), width, height) : nullptr;
 }
 
+// The X window it drew into was destroyed: nothing it presents shows, and its close is posted.
+bool XWindowGone(const Win32Window* window) {
+  const X11WindowData* data = DataOf(window);
+  return data != nullptr && data->id == 0;
+}
+
+// Checked again after draining: the window's destruction may be among the events.
 bool X11FrameSeen(Win32Window* window) {
-  if (xlib.display == nullptr || XWindowOf(window) == 0) return true;
+  if (xlib.display == nullptr || XWindowOf(window) == 0) return !XWindowGone(window);
   DrainEvents();
+  if (XWindowGone(window)) return false;
   const HostWindow* host = FindHost(XWindowOf(window));
   if (host == nullptr) return true;
   return host->viewable && host->visibility != VisibilityFullyObscured && !WinsysDisplayAsleep();
@@ -522,7 +530,7 @@ bool X11FrameSeen(Win32Window* window) {
 // Mapping, uncovering and the window's destruction are events on our connection; a display that
 // wakes up sends none, which the caller's timer covers. A caught signal ends the wait as well.
 void X11WaitUnseen(Win32Window* window, DWORD milliseconds) {
-  if (xlib.display == nullptr || X11FrameSeen(window)) return;
+  if (xlib.display == nullptr || X11FrameSeen(window) || XWindowGone(window)) return;
   pollfd descriptor = {ConnectionNumber(xlib.display), POLLIN, 0};
   poll(&descriptor, 1, int(milliseconds));
 }
