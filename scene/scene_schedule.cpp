@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/frame_clock.h"
 #include "core/settings.h"
@@ -51,6 +52,20 @@ constexpr BackgroundChoice kBackgroundChoices[] = {{"_a_back%i_wide@2x.jpg", kWi
                                                    {"_a_back%i_wide.jpg", kWidePictureWidth, 1},
                                                    {"_a_back%i@2x.jpg", kPictureWidth, 2},
                                                    {"_a_back%i.jpg", kPictureWidth, 1}};
+
+// Scenes whose background could not be loaded and that were named on stderr, a bit each: the scene
+// then shows on an empty background, and someone making scenes needs to know which file failed.
+unsigned missingBackgroundsTold = 0;
+
+void TellMissingBackground(int scene) {
+  const unsigned bit = 1u << (scene & 31);
+  if ((missingBackgroundsTold & bit) != 0) return;
+  missingBackgroundsTold |= bit;
+  char name[48];
+  // The design's own name for it, the last choice.
+  std::snprintf(name, sizeof name, kBackgroundChoices[std::size(kBackgroundChoices) - 1].format, scene);
+  std::fprintf(stderr, "%s: Couldn't load the background %s; the scene shows without it\n", kProductTitle, name);
+}
 
 bool Wanted(const BackgroundChoice& choice, bool wide) {
   return (choice.scale == 1 || largePictures) && (choice.width == kPictureWidth || wide);
@@ -126,6 +141,7 @@ TextureRecord* LoadSceneBackground(int scene) {
     record->scale = choice.scale;
     return record;
   }
+  TellMissingBackground(scene);
   return nullptr;
 }
 
@@ -235,5 +251,6 @@ void ResetSceneSchedule() {
   changeTimer = -1.0f;
   lightVariant = 2;
   lightTimer = 0.0f;
+  missingBackgroundsTold = 0;
   ResetSunLight();
 }

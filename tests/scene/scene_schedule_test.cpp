@@ -233,6 +233,20 @@ TEST_F(SceneScheduleTest, ASingleSceneNeverChanges) {
   EXPECT_EQ(textureManager.count, textures);
 }
 
+// The design shows such a scene on an empty background; one line says why, once a run.
+TEST_F(SceneScheduleTest, ABackgroundThatCannotBeLoadedIsNamedOnceOnStderr) {
+  WriteTextFile("_a_back1.jpg", "not a picture");
+  testing::internal::CaptureStderr();
+  Start(8, 1);
+  EXPECT_EQ(currentBackground, nullptr);
+  EXPECT_EQ(LoadSceneBackground(1), nullptr);
+  ASSERT_NE(LoadSceneBackground(2), nullptr);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("_a_back1.jpg"), std::string::npos) << said;
+  EXPECT_EQ(said.find("_a_back1.jpg"), said.rfind("_a_back1.jpg")) << said;
+  EXPECT_EQ(said.find("_a_back2.jpg"), std::string::npos) << said;
+}
+
 TEST_F(SceneScheduleTest, DayCycleStepsTheLightEveryTwentySeconds) {
   Start(1, 0);
   Frames(1000);
