@@ -95,9 +95,9 @@ window_gone() {
 }
 
 # unseen NAME CHANGE: the saver draws into a window that, once the saver has shown a frame, goes
-# out of sight (CHANGE as scripts/lib/x11_window.py takes it) and is destroyed 9 s later. The saver's frame count
-# (VESPERGLEN_FRAME_COUNT) holds the frames shown when the window went unseen and at its end: they
-# must be the same.
+# out of sight (CHANGE as scripts/lib/x11_window.py takes it) and is destroyed 9 s later. The
+# saver's frame count (VESPERGLEN_FRAME_COUNT) holds the frames shown when the window went unseen
+# and at its end: they must be the same.
 unseen() {
   local name=$1 change=$2
   start_xvfb 1024x768x24

@@ -17,7 +17,7 @@ import time
 
 display_name, size, change, hold = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[5])
 on_signal = sys.argv[4] == "signal"
-before = 1.0 if on_signal else float(sys.argv[4])
+before = None if on_signal else float(sys.argv[4])
 if on_signal:
     signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})
 background = int(sys.argv[6], 0) if len(sys.argv) > 6 else 0

@@ -517,9 +517,10 @@ bool XWindowGone(const Win32Window* window) {
   return data != nullptr && data->id == 0;
 }
 
-// Checked again after draining: the window's destruction may be among the events.
 bool X11FrameSeen(Win32Window* window) {
-  if (xlib.display == nullptr || XWindowOf(window) == 0) return !XWindowGone(window);
+  if (XWindowGone(window)) return false;
+  if (xlib.display == nullptr || XWindowOf(window) == 0) return true;
+  // The window's destruction may be among the events.
   DrainEvents();
   if (XWindowGone(window)) return false;
   const HostWindow* host = FindHost(XWindowOf(window));
