@@ -80,7 +80,8 @@ bool InitScene() {
   SeedRandom(timeGetTime());
   fitMode = FitModeNamed(fitName, SceneOffersWideView());
   UpdateDrawingSpace();
-  largePictures = LargePicturesFor(drawingSpace);
+  largePictures = false;
+  for (int i = 0; i < drawingViewCount; ++i) largePictures = largePictures || LargePicturesFor(drawingViews[i]);
   for (const LoadingStep& step : kLoadingSteps) {
     if (QuitPending()) break;
     step.run();

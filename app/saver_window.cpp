@@ -1,6 +1,7 @@
 #include "app/saver_window.h"
 
 #include "app/screen_state.h"
+#include "render/device.h"
 #include "core/app_state.h"
 #include "core/frame_clock.h"
 
@@ -118,6 +119,9 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_DESTROY:
     case WM_QUIT: quitRequested = true; break;
     case WM_USER: SetTimer(window, kPreviewTimer, kPreviewDelayMs, nullptr); break;
+    case WM_DISPLAYCHANGE:
+      if (runMode == FullScreen) DisplayChanged();
+      break;
     default: break;
   }
   return DefWindowProcA(window, message, wParam, lParam);

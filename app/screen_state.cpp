@@ -15,7 +15,9 @@
 SceneState sceneState;
 ScreenState* currentScreenState = &sceneState;
 
-void SceneState::Frame() {
+namespace {
+
+void DrawView() {
   SetDeviceRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   // The scene's plane z = 0 lies 50 units in front of the eye.
   baseView.SetIdentity();
@@ -31,7 +33,27 @@ void SceneState::Frame() {
   SetDeviceRenderState(D3DRS_ALPHATESTENABLE, TRUE);
   SetDeviceRenderState(D3DRS_ALPHAREF, 1);
   UpdateScene();
-  DrawClockOverlay();
+}
+
+}  // namespace
+
+// Every monitor shows the same moment: the views after the primary's are drawn with the time
+// standing still, so nothing moves, spawns or changes twice. The clock shows on the primary
+// only, where the time is looked for; repeated on every monitor it would be clutter.
+void SceneState::Frame() {
+  const float delta = frameDelta;
+  const DWORD deltaMs = frameDeltaMs;
+  for (int i = 0; i < drawingViewCount; ++i) {
+    UseDrawingView(i);
+    DrawView();
+    if (i > 0) continue;
+    DrawClockOverlay();
+    frameDelta = 0.0f;
+    frameDeltaMs = 0;
+  }
+  frameDelta = delta;
+  frameDeltaMs = deltaMs;
+  UseDrawingView(0);
   UpdateAmbientSounds();
   UpdateSound();
   sceneClock += frameDelta;

@@ -44,12 +44,10 @@
 #include "core/settings.h"
 #include "draw/texture_manager.h"
 #include "math/scalar.h"
-#include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/device_choice.h"
 #include "platform/d3d8/gl/gl_device.h"
 #include "platform/d3d8/soft/pixel_spans.h"
 #include "platform/d3d8/soft/software_device.h"
-#include "platform/winsys/winsys.h"
 #include "render/device.h"
 #include "render/drawing_space.h"
 #include "render/render_states.h"
@@ -197,12 +195,11 @@ const char* KernelName(SpanKernelSet set) {
 Size currentSize = {800, 600};
 bool sizesGiven = false;
 
-// The saver asks for 800 x 600 and the device maps it onto the screen's own size, as here.
+// The saver asks for a back buffer of the screen's own size, as here.
 bool UseBackBuffer(const Size& size) {
   currentSize = size;
-  AdapterForceBackBufferSize(size.width, size.height);
-  presentParameters.BackBufferWidth = 800;
-  presentParameters.BackBufferHeight = 600;
+  presentParameters.BackBufferWidth = UINT(size.width);
+  presentParameters.BackBufferHeight = UINT(size.height);
   presentParameters.Windowed = TRUE;
   if (FAILED(device->Reset(&presentParameters))) return false;
   ApplyDefaultRenderStates();
@@ -217,8 +214,6 @@ const char* fitValue = "";
 void ChoosePicturesAsTheSaver() {
   bool wideContent = SceneOffersWideView();
   fitMode = FitModeNamed(fitValue, wideContent);
-  Win32SetFillScreen(fitMode == FitMode::kFill);
-  Win32SetWideView(FitModeNamed(fitValue, true) == FitMode::kWide);
   UseBackBuffer(currentSize);
   UpdateDrawingSpace();
   largePictures = LargePicturesFor(drawingSpace);

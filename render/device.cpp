@@ -1,5 +1,6 @@
 #include "render/device.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/app_state.h"
@@ -13,7 +14,13 @@ DisplayMode displayModes[kMaxDisplayModes];
 int displayModeCount = 0;
 DisplayMode currentMode;
 D3DPRESENT_PARAMETERS presentParameters;
-bool pictureBoxed = false;
+bool switchDisplayMode = false;
+bool onDesktopMode = false;
+
+namespace {
+// Monitors were added, removed or changed: the next frame finds them anew.
+bool displayChangePending = false;
+}  // namespace
 
 namespace {
 
@@ -55,8 +62,8 @@ bool Accepts(const D3DDISPLAYMODE& mode, uint32_t* bits) {
 
 uint32_t BitsOf(D3DFORMAT format) { return format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5 ? 16 : 32; }
 
-// Displays that list no 4:3 mode at all (wide laptop panels, virtual machines, remote sessions)
-// would otherwise leave the saver nothing to run on: it stays on the desktop's own mode instead.
+// The desktop's own mode: where no switch is wanted, and where the display lists no 4:3 mode at
+// all (wide laptop panels, virtual machines, remote sessions).
 DisplayMode DesktopDisplayMode() {
   D3DDISPLAYMODE desktop;
   if (FAILED(direct3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop))) return DisplayMode{};
@@ -87,8 +94,8 @@ void EnumerateDisplayModes() {
 }
 
 void SelectDisplayMode() {
-  pictureBoxed = displayModeCount == 0;
-  if (pictureBoxed) {
+  onDesktopMode = displayModeCount == 0;
+  if (onDesktopMode) {
     currentMode = DesktopDisplayMode();
     return;
   }
@@ -104,7 +111,7 @@ void SelectDisplayMode() {
 }
 
 void PreparePictureArea() {
-  if (drawingSpace.boxed) {
+  if (drawingSpace.boxed || drawingViewCount > 1) {
     // Clears reach only the viewport, and a discarded back buffer holds anything: the bars are
     // cleared whole every frame before the picture's area is set.
     D3DVIEWPORT8 whole = {0, 0, presentParameters.BackBufferWidth, presentParameters.BackBufferHeight, 0.0f, 1.0f};
@@ -112,28 +119,61 @@ void PreparePictureArea() {
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 0.0f, 0);
   }
   // Set every frame: the space may have been boxed before (a window that changed its shape).
-  device->SetViewport(&drawingSpace.viewport);
+  UseDrawingView(0);
 }
+
+void DesktopBackBufferSize(HWND window, UINT* width, UINT* height) {
+  RECT client = {0, 0, 0, 0};
+  GetClientRect(window, &client);
+  *width = UINT(std::max<LONG>(1, client.right - client.left));
+  *height = UINT(std::max<LONG>(1, client.bottom - client.top));
+}
+
+namespace {
+
+// Windowed on the desktop's mode: the back buffer is the window's, and vertical sync comes from
+// the swap effect, as Direct3D 8 has it for windowed devices.
+void FillModeParameters(D3DPRESENT_PARAMETERS& p) {
+  p.Windowed = onDesktopMode;
+  p.BackBufferFormat = currentMode.format;
+  FillDepth(p);
+  if (onDesktopMode) {
+    DesktopBackBufferSize(p.hDeviceWindow, &p.BackBufferWidth, &p.BackBufferHeight);
+    p.SwapEffect = waitForVerticalSync ? D3DSWAPEFFECT_COPY_VSYNC : D3DSWAPEFFECT_DISCARD;
+    p.BackBufferCount = 1;
+    p.FullScreen_PresentationInterval = 0;
+    return;
+  }
+  p.BackBufferWidth = currentMode.width;
+  p.BackBufferHeight = currentMode.height;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.BackBufferCount = 0;
+  p.FullScreen_PresentationInterval = waitForVerticalSync ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+}
+
+// A borderless topmost window over every monitor, so nothing of the desktop shows beside the
+// pictures: one device and one present draw them all, in step, and input anywhere reaches it.
+void CoverScreen(HWND window) {
+  SetWindowPos(window, HWND_TOPMOST, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+               GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN), SWP_NOACTIVATE);
+}
+
+}  // namespace
 
 bool InitDevice(HWND window) {
   direct3D = Direct3DCreate8(D3D_SDK_VERSION);
   if (!direct3D) return false;
-  EnumerateDisplayModes();
+  displayModeCount = 0;
+  if (switchDisplayMode) EnumerateDisplayModes();
   SelectDisplayMode();
+  if (onDesktopMode) CoverScreen(window);
   presentParameters = D3DPRESENT_PARAMETERS{};
-  presentParameters.BackBufferWidth = currentMode.width;
-  presentParameters.BackBufferHeight = currentMode.height;
-  presentParameters.BackBufferFormat = currentMode.format;
-  presentParameters.BackBufferCount = 0;
   presentParameters.MultiSampleType = D3DMULTISAMPLE_NONE;
-  presentParameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
   presentParameters.hDeviceWindow = window;
-  presentParameters.Windowed = FALSE;
-  FillDepth(presentParameters);
   presentParameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   presentParameters.FullScreen_RefreshRateInHz = 0;
-  presentParameters.FullScreen_PresentationInterval =
-      waitForVerticalSync ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+  FillModeParameters(presentParameters);
+  FindViewAreas(window, onDesktopMode);
   HRESULT result = direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                           D3DCREATE_SOFTWARE_VERTEXPROCESSING, &presentParameters, &device);
   if (FAILED(result)) {
@@ -147,12 +187,28 @@ bool InitDevice(HWND window) {
 
 void ResetDevice() {
   SelectDisplayMode();
-  presentParameters.BackBufferWidth = currentMode.width;
-  presentParameters.BackBufferHeight = currentMode.height;
-  presentParameters.Windowed = FALSE;
-  presentParameters.BackBufferFormat = currentMode.format;
+  FillModeParameters(presentParameters);
+  FindViewAreas(presentParameters.hDeviceWindow, onDesktopMode);
   device->Reset(&presentParameters);
   ApplyDefaultRenderStates();
+}
+
+void DisplayChanged() {
+  if (!onDesktopMode || device == nullptr) return;
+  CoverScreen(presentParameters.hDeviceWindow);
+  displayChangePending = true;
+}
+
+void FollowWindowSize() {
+  if (!onDesktopMode) return;
+  UINT width = 0, height = 0;
+  DesktopBackBufferSize(presentParameters.hDeviceWindow, &width, &height);
+  if (!displayChangePending && width == presentParameters.BackBufferWidth &&
+      height == presentParameters.BackBufferHeight) {
+    return;
+  }
+  displayChangePending = false;
+  ResetDevice();
 }
 
 void PresentFrame() {
@@ -160,13 +216,17 @@ void PresentFrame() {
   device->Present(nullptr, nullptr, nullptr, nullptr);
   RecordAfterPresent(device);
   if (device->TestCooperativeLevel() != D3DERR_DEVICENOTRESET) return;
+  if (onDesktopMode) {
+    // The display may have changed meanwhile: the window covers it again first, so the reset
+    // takes the window's new size.
+    CoverScreen(saverWindow);
+    ResetDevice();
+    return;
+  }
   ResetDevice();
-  // On the desktop's mode the window covers that mode, not only the 800 x 600 picture.
-  int width = pictureBoxed ? int(currentMode.width) : windowWidth;
-  int height = pictureBoxed ? int(currentMode.height) : windowHeight;
-  int x = GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2;
-  int y = GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2;
-  SetWindowPos(saverWindow, HWND_NOTOPMOST, x, y, width, height, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+  int x = GetSystemMetrics(SM_CXSCREEN) / 2 - windowWidth / 2;
+  int y = GetSystemMetrics(SM_CYSCREEN) / 2 - windowHeight / 2;
+  SetWindowPos(saverWindow, HWND_NOTOPMOST, x, y, windowWidth, windowHeight, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
 }
 
 void ReleaseDevice() {
@@ -179,7 +239,8 @@ void ReleaseDevice() {
     device->Release();
   }
   device = nullptr;
-  pictureBoxed = false;
+  onDesktopMode = false;
+  viewAreaCount = 0;
   if (direct3D) direct3D->Release();
   direct3D = nullptr;
 }

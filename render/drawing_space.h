@@ -26,12 +26,25 @@ constexpr float kWidest = 21.0f / 9.0f;
 // view when `wideContent`, else the fit.
 FitMode FitModeNamed(const char* name, bool wideContent);
 
-// The space for `mode` in a back buffer of `bufferWidth` x `bufferHeight` that the screen shows at
-// `shownAspect` (width over height), `shownPixelHeight` pixels high.
-DrawingSpace ComputeDrawingSpace(FitMode mode, int bufferWidth, int bufferHeight, float shownAspect,
-                                 float shownPixelHeight);
-// Fills `drawingSpace` for `fitMode` from the device and its back buffer.
+// The space for `mode` in `area` of the back buffer, pixel for pixel a screen of that size.
+DrawingSpace ComputeDrawingSpace(FitMode mode, const RECT& area);
+
+// Far beyond any desk: monitors past it show nothing of their own.
+constexpr int kMaxViews = 16;
+// The monitors the saver window covers, as areas of its back buffer, the primary first. None: the
+// whole back buffer is one screen (one monitor, or a switched mode).
+extern RECT viewAreas[kMaxViews];
+extern int viewAreaCount;
+// One drawing space per area (or the one of the whole buffer), the primary's first.
+extern DrawingSpace drawingViews[kMaxViews];
+extern int drawingViewCount;
+// Finds the monitors `window` covers (GetMonitorInfo, in its client area); with `everyMonitor`
+// false, the whole buffer is one screen.
+void FindViewAreas(HWND window, bool everyMonitor);
+// Fills drawingViews for `fitMode` and the back buffer; drawingSpace becomes the primary's.
 void UpdateDrawingSpace();
+// Makes view `index` the one drawn into: drawingSpace and the device's viewport.
+void UseDrawingView(int index);
 
 // Whether the "@2x" pictures are in use: the 4:3 area on the screen is clearly larger than
 // 800 x 600 (from 1000 x 750).

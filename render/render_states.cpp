@@ -45,8 +45,9 @@ void SetOrthoProjection(float width, float height, float nearZ, float farZ) {
 void ClearTarget(DWORD color) { device->Clear(0, nullptr, D3DCLEAR_TARGET, color, 0.0f, 0); }
 
 void BeginDeviceScene() {
+  FollowWindowSize();  // a reset is not allowed inside a scene
   device->BeginScene();
-  UpdateDrawingSpace();  // the window, and with it the back buffer, may have changed size
+  UpdateDrawingSpace();
   PreparePictureArea();
 }
 

@@ -13,6 +13,5 @@ void AdapterFailCreateDevice(bool fail);
 
 // Makes devices draw into a back buffer of `width` x `height` pixels whatever size they ask for
 // (devices created or reset afterwards, and existing ones after their next present); the asked-for
-// size maps onto the whole of it, as a viewport does. (0, 0) brings back the automatic choice
-// (VESPERGLEN_SIZE, else the asked-for size when recording or headless, else the window's picture).
+// size maps onto the whole of it, as a viewport does. (0, 0) brings back the asked-for size.
 void AdapterForceBackBufferSize(int width, int height);

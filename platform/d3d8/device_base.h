@@ -311,6 +311,13 @@ struct DeviceBase : DeviceBindings<VertexBuffer, IndexBuffer> {
     lostReports = reports;
     health = reports > 0 ? kLost : kNotReset;
   }
+  // Full screen by its presentation interval; windowed by its swap effect, as Direct3D 8 has it.
+  bool WaitsForRetrace() const {
+    UINT interval = parameters.FullScreen_PresentationInterval;
+    if (interval == D3DPRESENT_INTERVAL_ONE) return true;
+    return parameters.Windowed ? parameters.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC
+                               : interval == D3DPRESENT_INTERVAL_DEFAULT;
+  }
   // Where application pixel x or y of the asked-for size lands in the back buffer.
   LONG PhysicalX(LONG x) const {
     return LONG(placement.pictureX + int64_t(x) * placement.pictureWidth / int64_t(parameters.BackBufferWidth));

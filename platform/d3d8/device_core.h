@@ -22,9 +22,8 @@ const D3DDISPLAYMODE& AdapterMode(int index);
 // may leave zero (size from the window, format from the desktop, one back buffer).
 HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS& parameters, HWND focusWindow);
 
-// The back buffer a device that asks for `logicalWidth` x `logicalHeight` draws into: a size set by
-// AdapterForceBackBufferSize or VESPERGLEN_SIZE=WxH, else the asked-for size in recorded runs
-// (VESPERGLEN_CAPTURE) and headless, else the size of the picture in the window.
+// The back buffer a device that asks for `logicalWidth` x `logicalHeight` draws into: the asked-for
+// size, or one set by AdapterForceBackBufferSize.
 BackBufferPlacement ChooseBackBuffer(HWND window, int logicalWidth, int logicalHeight);
 
 // The states of a new or reset device, as Direct3D 8 documents their defaults.

@@ -151,9 +151,6 @@ const Win32Options& Win32CommandLineOptions() { return processOptions; }
 void Win32SetCommandLineOptions(const Win32Options& options) {
   processOptions = options;
   storedKnown = false;
-  if (!options.fillGiven) return;
-  Win32SetFillScreen(options.fill);
-  Win32SetWideView(options.wide);
 }
 
 const char* Win32CommandLineFit() {
@@ -238,17 +235,6 @@ void Win32UnpatchWrittenSettings(uint8_t* data, uint32_t size) {
 
 void Win32SettingsRead(HKEY key, uint8_t* data, uint32_t size) {
   Win32PatchReadSettings(data, size);
-  char fit[16] = {};
-  DWORD fitSize = sizeof fit - 1;
-  const LSTATUS fitRead = RegQueryValueExA(key, "fit", nullptr, nullptr, reinterpret_cast<BYTE*>(fit), &fitSize);
-  // A value too long for the buffer is no "fill" either.
-  if (fitRead == ERROR_MORE_DATA) fit[0] = '\0';
-  if (fitRead == ERROR_SUCCESS || fitRead == ERROR_MORE_DATA) Win32ApplyStoredFit(fit);
   Win32SetStoredMaxFps(StoredNumber(key, "maxfps"));
 }
 
-void Win32ApplyStoredFit(const char* value) {
-  if (processOptions.fillGiven || value == nullptr) return;
-  Win32SetFillScreen(std::strcmp(value, "fill") == 0);
-  Win32SetWideView(std::strcmp(value, "fit") != 0);
-}

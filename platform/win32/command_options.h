@@ -46,8 +46,6 @@ void Win32UnpatchWrittenSettings(uint8_t* data, uint32_t size);
 // When "settings" is not stored and the command line overrides some of it: the record the read
 // stands on (the defaults), so the overrides apply on a first run too; false otherwise.
 bool Win32SettingsInPlaceOfNone(std::vector<uint8_t>* record);
-// The stored "fit" value ("fit", "fill" or "wide") decides when the command line does not.
-void Win32ApplyStoredFit(const char* value);
 // The "fit" the command line gives ("fit", "fill" or "wide"), which a read of that value answers
 // in place of the stored one; null when none was given.
 const char* Win32CommandLineFit();

@@ -20,17 +20,11 @@ constexpr DWORD kUnseenWaitMs = 1000;
 bool Win32HasDisplay();
 
 // Where a presented frame is drawn: a back buffer of `width` x `height` pixels and the rectangle
-// of it onto which the application's own back-buffer size maps. The rectangle reaches outside the
-// buffer when the picture fills a window of another aspect and is cropped.
+// of it onto which the application's own back-buffer size maps.
 struct BackBufferPlacement {
   int width, height;
   int pictureX, pictureY, pictureWidth, pictureHeight;
 };
-
-// The back buffer that shows a `logicalWidth` x `logicalHeight` picture at the display's own
-// resolution in `window`: the picture's rectangle fitted into (or filling) the window's client
-// area. False when the window is not shown on a display (headless, or not yet known).
-bool Win32FramePlacement(HWND window, int logicalWidth, int logicalHeight, BackBufferPlacement* placement);
 
 // Memory for the pixels of a `width` x `height` frame shown in `window` that its X server reads
 // straight from (a shared-memory segment attached to it), so a present of exactly that frame

@@ -256,6 +256,9 @@ void Win32KillWindowTimers(HWND window);
 // ---- Windows (cont.) ---------------------------------------------------------------------------
 // True for a WS_POPUP | WS_EX_TOPMOST top-level window: the saver's full-screen window.
 bool Win32IsFullScreenWindow(const Win32Window* window);
+// The pixel size a full-screen window really has: VESPERGLEN_SIZE, else what its window system
+// shows it at; false when neither is known (headless), where its own rectangle holds.
+bool Win32FullScreenClientSize(Win32Window* window, int* width, int* height);
 
 // ---- Signals ----------------------------------------------------------------------------------
 void Win32InstallSignalHandlers();

@@ -2,7 +2,11 @@
 // and the Direct3D stand-in's presents, to it.
 #include "platform/winsys/winsys.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/record/frame_count.h"
+#include "platform/win32/monitor_controls.h"
 #include "platform/winsys/wayland/wayland_driver.h"
 
 namespace {
@@ -42,7 +46,6 @@ struct FilledDrivers {
 bool videoStarted = false;
 bool waylandSession = false;  // our own Wayland connection is up
 int cursorCounter = 0;
-BackBufferPlacement lastPlacement = {};
 
 // Waits, the pointer and the screen are SDL's once it runs, else the Wayland connection's.
 const WinsysDriver* SessionDriver() {
@@ -218,30 +221,48 @@ void Win32FreeSharedFrame(uint32_t* pixels) {
   for (const WinsysDriver* driver : kWindowDrivers) WinsysFilled(driver)->FreeSharedFrame(pixels);
 }
 
-bool Win32FramePlacement(HWND window, int logicalWidth, int logicalHeight, BackBufferPlacement* placement) {
-  Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
-  if (top == nullptr || logicalWidth <= 0 || logicalHeight <= 0) return false;
-  const WinsysDriver* driver = DriverOf(top);
-  int width = 0, height = 0;
-  if (!driver->OutputSize(top, &width, &height) || width <= 0 || height <= 0) return false;
-  bool fill = Win32FillsScreen();
-  *placement = driver->wholeOutputFrames ? Win32PlaceFrameInOutput(width, height, logicalWidth, logicalHeight, fill)
-                                         : Win32PlaceFrame(width, height, logicalWidth, logicalHeight, fill);
-  lastPlacement = *placement;
-  return true;
+bool WinsysStandInScreenSize(int* width, int* height) {
+  const char* text = std::getenv("VESPERGLEN_SIZE");
+  if (text == nullptr || text[0] == '\0') return false;
+  int w = 0, h = 0;
+  char tail = 0;
+  if (std::sscanf(text, "%dx%d%c", &w, &h, &tail) == 2 && w >= 1 && h >= 1 && w <= kMaxScreenSide &&
+      h <= kMaxScreenSide) {
+    *width = w;
+    *height = h;
+    return true;
+  }
+  static bool told = false;
+  if (!told) std::fprintf(stderr, "VESPERGLEN_SIZE=%s is not WxH (1 to %d each); ignored\n", text, kMaxScreenSide);
+  told = true;
+  return false;
 }
 
-bool WinsysFramePicture(int width, int height, Win32Rect* picture) {
-  if (lastPlacement.width != width || lastPlacement.height != height) return false;
-  *picture = Win32Rect{lastPlacement.pictureX, lastPlacement.pictureY, lastPlacement.pictureWidth,
-                       lastPlacement.pictureHeight};
-  return true;
+bool Win32FullScreenClientSize(Win32Window* window, int* width, int* height) {
+  RECT monitors;
+  if (Win32VirtualScreen(&monitors)) return false;  // monitors set by a test: the window's own size
+  if (WinsysStandInScreenSize(width, height)) return true;
+  return window->driver != nullptr && DriverOf(window)->OutputSize(window, width, height) && *width > 0 &&
+         *height > 0;
 }
 
 int GetSystemMetrics(int index) {
   int width = 0, height = 0;
-  SessionDriver()->ScreenSize(&width, &height) || WinsysFilled(&winsysHeadlessDriver)->ScreenSize(&width, &height);
+  WinsysStandInScreenSize(&width, &height) || SessionDriver()->ScreenSize(&width, &height) ||
+      WinsysFilled(&winsysHeadlessDriver)->ScreenSize(&width, &height);
+  RECT all = {0, 0, width, height};
+  if (Win32VirtualScreen(&all)) {
+    MONITORINFO primary = {};
+    primary.cbSize = sizeof primary;
+    GetMonitorInfoA(reinterpret_cast<HMONITOR>(uintptr_t(1)), &primary);
+    width = primary.rcMonitor.right - primary.rcMonitor.left;
+    height = primary.rcMonitor.bottom - primary.rcMonitor.top;
+  }
   switch (index) {
+    case SM_XVIRTUALSCREEN: return all.left;
+    case SM_YVIRTUALSCREEN: return all.top;
+    case SM_CXVIRTUALSCREEN: return all.right - all.left;
+    case SM_CYVIRTUALSCREEN: return all.bottom - all.top;
     case SM_CXSCREEN: return width;
     case SM_CYSCREEN: return height;
     default: return 0;

@@ -127,24 +127,11 @@ unsigned long WinsysX11WindowOf(const Win32Window* window);
 // again.
 void WinsysX11WindowGone(unsigned long id);
 
-// The rectangle of a `width` x `height` frame that the picture was last placed in; false when no
-// frame of that size was placed.
-bool WinsysFramePicture(int width, int height, Win32Rect* picture);
+// VESPERGLEN_SIZE=WxH: the stand-in answers as if the screen, and a full-screen window on it, were
+// that size (a recorded run of a given screen without one); false when unset or not WxH.
+bool WinsysStandInScreenSize(int* width, int* height);
+constexpr int kMaxScreenSide = 16384;
 
 // ---- Placing pictures -------------------------------------------------------------------------
 // The largest rectangle of the picture's aspect inside the output, centred.
 Win32Rect Win32FitInside(int outputWidth, int outputHeight, int width, int height);
-// The smallest rectangle of the picture's aspect covering the output, centred (reaches outside it).
-Win32Rect Win32FillOutside(int outputWidth, int outputHeight, int width, int height);
-// The back buffer for a `width` x `height` picture in the output: the fit rectangle's size, or with
-// `fill` the output's size with the fill rectangle mapped onto it.
-BackBufferPlacement Win32PlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill);
-// The same for a back buffer that covers the whole output: the picture placed inside it.
-BackBufferPlacement Win32PlaceFrameInOutput(int outputWidth, int outputHeight, int width, int height, bool fill);
-// Filling the screen, cropped (--fill, registry value "fit"), else letterboxed or the wide view.
-void Win32SetFillScreen(bool fill);
-bool Win32FillsScreen();
-// The wide view (the default; --wide, "fit"="wide"), where not filling: the picture stretched over
-// the output up to 21:9 for an application that widens its drawing space to the same shape.
-void Win32SetWideView(bool wide);
-bool Win32WideView();

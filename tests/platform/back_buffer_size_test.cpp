@@ -1,5 +1,5 @@
-// The software device drawing its asked-for size into a larger back buffer, and the placement of
-// pictures in outputs of other aspects.
+// The software device drawing its asked-for size into a larger back buffer (a test control), and
+// the screen size VESPERGLEN_SIZE stands for.
 #include <windows.h>
 #include <d3d8.h>
 #include <gtest/gtest.h>
@@ -134,103 +134,47 @@ TEST(BackBufferSize, AskedForSizeMapsOntoTheLargerBufferAsAViewportWould) {
   EXPECT_EQ(height, 6);
 }
 
-TEST(BackBufferSize, EnvironmentSizeIsTakenWhenWellFormedAndIgnoredOtherwise) {
-  auto sizeWith = [](const char* text) {
+// VESPERGLEN_SIZE is a screen of that size: the screen and a full-screen window on it answer it,
+// and a device gets the back buffer it asks for, whatever the screen.
+TEST(BackBufferSize, AGivenSizeIsTheScreensAndTheDeviceGetsWhatItAsksFor) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "SizedScreenTest";
+  RegisterClassA(&wc);
+  HWND full = CreateWindowExA(WS_EX_TOPMOST, "SizedScreenTest", "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
+                              nullptr, nullptr);
+  HWND framed = CreateWindowExA(0, "SizedScreenTest", "", WS_POPUP | WS_CAPTION, 0, 0, 300, 200, nullptr, nullptr,
+                                nullptr, nullptr);
+  using Size = std::pair<LONG, LONG>;
+  auto clientWith = [&](const char* text, HWND window) {
     ScopedEnv size("VESPERGLEN_SIZE", text);
-    ScaledDevice d(8, 6);
-    int width = 0, height = 0;
-    SoftwareDeviceBackBufferSize(d.device, &width, &height);
-    return std::pair<int, int>(width, height);
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), client.right) << text;
+    return Size(client.right, client.bottom);
   };
-  EXPECT_EQ(sizeWith("32x24"), std::make_pair(32, 24));
-  EXPECT_EQ(sizeWith("32x24x"), std::make_pair(8, 6));
-  EXPECT_EQ(sizeWith("0x24"), std::make_pair(8, 6));
-  EXPECT_EQ(sizeWith("5000x24"), std::make_pair(8, 6));
-  EXPECT_EQ(sizeWith("wide"), std::make_pair(8, 6));
-}
-
-// A given size is a screen of that size: the 4:3 space sits in it with bars (or cropped, or in the
-// wide view stretched to the shape the application widens its space to), never stretched as such.
-TEST(BackBufferSize, AGivenSizeShowsThePictureAsSuchAScreenWould) {
+  EXPECT_EQ(clientWith("1920x1080", full), Size(1920, 1080));
+  EXPECT_EQ(clientWith("32x24", full), Size(32, 24));
+  for (const char* bad : {"32x24x", "0x24", "20000x24", "wide"}) {
+    EXPECT_EQ(clientWith(bad, full), Size(800, 600)) << bad;  // the headless screen
+  }
+  // A window with a caption is no full-screen one: it keeps its own size.
   ScopedEnv size("VESPERGLEN_SIZE", "1920x1080");
-  Win32SetWideView(false);
-  {
-    ScaledDevice d(800, 600);
-    d.Rect(-1.0f, -1.0f, 1.0f, 1.0f, 0xFFFFFFFF);
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels = d.Pixels(&width, &height);
-    ASSERT_EQ(width, 1920);
-    ASSERT_EQ(height, 1080);
-    EXPECT_EQ(pixels[540 * 1920 + 239] & 0xFFFFFF, 0u);  // the bar
-    EXPECT_EQ(pixels[540 * 1920 + 240] & 0xFFFFFF, 0xFFFFFFu);
-    EXPECT_EQ(pixels[540 * 1920 + 1679] & 0xFFFFFF, 0xFFFFFFu);
-    EXPECT_EQ(pixels[540 * 1920 + 1680] & 0xFFFFFF, 0u);
-  }
-  Win32SetWideView(true);
+  RECT client{};
+  GetClientRect(framed, &client);
+  EXPECT_EQ(client.right, 300);
+  DestroyWindow(full);
+  DestroyWindow(framed);
+  UnregisterClassA("SizedScreenTest", nullptr);
+
   ScaledDevice d(800, 600);
-  d.Rect(-1.0f, -1.0f, 1.0f, 1.0f, 0xFFFFFFFF);
   int width = 0, height = 0;
-  std::vector<uint32_t> pixels = d.Pixels(&width, &height);
-  EXPECT_EQ(pixels[540 * 1920] & 0xFFFFFF, 0xFFFFFFu);
-  EXPECT_EQ(pixels[540 * 1920 + 1919] & 0xFFFFFF, 0xFFFFFFu);
+  SoftwareDeviceBackBufferSize(d.device, &width, &height);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
 }
 
-TEST(FramePlacement, FitLetterboxesAndFillCropsWhatDoesNotFit) {
-  Win32SetWideView(false);
-  BackBufferPlacement fit = Win32PlaceFrame(1920, 1080, 800, 600, false);
-  EXPECT_EQ(fit.width, 1440);
-  EXPECT_EQ(fit.height, 1080);
-  EXPECT_EQ(fit.pictureX, 0);
-  EXPECT_EQ(fit.pictureWidth, 1440);
-  BackBufferPlacement fill = Win32PlaceFrame(1920, 1080, 800, 600, true);
-  EXPECT_EQ(fill.width, 1920);
-  EXPECT_EQ(fill.height, 1080);
-  EXPECT_EQ(fill.pictureY, -180);
-  EXPECT_EQ(fill.pictureHeight, 1440);
-  BackBufferPlacement tall = Win32PlaceFrame(600, 1000, 800, 600, true);
-  EXPECT_EQ(tall.pictureWidth, 1334);  // rounded up: the picture must cover the output
-  EXPECT_EQ(tall.pictureX, -367);
-  BackBufferPlacement same = Win32PlaceFrame(800, 600, 800, 600, false);
-  EXPECT_EQ(same.width, 800);
-  EXPECT_EQ(same.height, 600);
-
-  // A present shows a fitted buffer pixel for pixel only if fitting it again gives its own size.
-  for (int w = 200; w < 2200; w += 37) {
-    for (int h = 150; h < 1500; h += 53) {
-      BackBufferPlacement p = Win32PlaceFrame(w, h, 800, 600, false);
-      Win32Rect again = Win32FitInside(w, h, p.width, p.height);
-      ASSERT_EQ(again.width, p.width) << w << "x" << h;
-      ASSERT_EQ(again.height, p.height) << w << "x" << h;
-      BackBufferPlacement f = Win32PlaceFrame(w, h, 800, 600, true);
-      ASSERT_GE(f.pictureWidth, w);
-      ASSERT_GE(f.pictureHeight, h);
-      ASSERT_LE(f.pictureX, 0);
-      ASSERT_LE(f.pictureY, 0);
-    }
-  }
-  Win32SetWideView(true);
-}
-
-// The wide view stretches the picture over the output's own shape from 4:3 to 21:9, and no
-// further: bars beyond 21:9, and a portrait output keeps the picture's shape.
-TEST(FramePlacement, TheWideViewTakesTheOutputsShapeUpTo21By9) {
-  Win32SetWideView(true);
-  BackBufferPlacement wide = Win32PlaceFrame(1920, 1080, 800, 600, false);
-  EXPECT_EQ(wide.width, 1920);
-  EXPECT_EQ(wide.height, 1080);
-  EXPECT_EQ(wide.pictureWidth, 1920);
-  BackBufferPlacement ultra = Win32PlaceFrameInOutput(5120, 1440, 800, 600, false);
-  EXPECT_EQ(ultra.width, 5120);
-  EXPECT_EQ(ultra.pictureWidth, 3360);  // 21:9 at 1440 rows
-  EXPECT_EQ(ultra.pictureX, 880);
-  BackBufferPlacement portrait = Win32PlaceFrame(600, 1000, 800, 600, false);
-  EXPECT_EQ(portrait.width, 600);
-  EXPECT_EQ(portrait.height, 450);
-  BackBufferPlacement fill = Win32PlaceFrame(1920, 1080, 800, 600, true);
-  EXPECT_EQ(fill.pictureHeight, 1440);  // a fill is a fill, whatever the view
-}
-
-TEST(FramePlacement, AViewportReachingPastTheTargetIsCroppedToIt) {
+TEST(BackBufferSize, AViewportReachingPastTheTargetIsCroppedToIt) {
   // Fill on a wide screen: the picture's viewport starts above the buffer and ends below it.
   constexpr int kWidth = 8, kHeight = 6;
   // Guard rows above and below the target must stay untouched.

@@ -130,29 +130,11 @@ TEST(CommandOptions, OverridesPatchTheReadSettingsAndNeverReachTheStore) {
   Win32PatchReadSettings(other, sizeof other);
   EXPECT_EQ(other[0], 0);
 
-  // The stored "fit" decides unless the command line did.
   Win32SetCommandLineOptions(Parse({}));
-  Win32ApplyStoredFit("fill");
-  EXPECT_TRUE(Win32FillsScreen());
-  Win32ApplyStoredFit("fit");
-  EXPECT_FALSE(Win32FillsScreen());
-  Win32SetCommandLineOptions(Parse({"--fill"}));
-  Win32ApplyStoredFit("fit");
-  EXPECT_TRUE(Win32FillsScreen());
-  // "wide" and anything unknown is the wide view; "fit" letterboxes; --wide beats a stored fit.
-  Win32SetCommandLineOptions(Parse({}));
-  Win32ApplyStoredFit("wide");
-  EXPECT_TRUE(Win32WideView());
-  Win32ApplyStoredFit("fit");
-  EXPECT_FALSE(Win32WideView());
   EXPECT_EQ(Win32CommandLineFit(), nullptr);
   Win32SetCommandLineOptions(Parse({"--wide"}));
   EXPECT_STREQ(Win32CommandLineFit(), "wide");
-  Win32ApplyStoredFit("fit");
-  EXPECT_TRUE(Win32WideView());
   Win32SetCommandLineOptions(Parse({}));
-  Win32SetFillScreen(false);
-  Win32SetWideView(true);
 }
 
 TEST(CommandOptions, NamedWindowThenTheDaemonsWindowThenTheRootIsDrawnInto) {
@@ -174,7 +156,6 @@ TEST(CommandOptions, RegistryReadsOfTheSettingsCarryTheOverridesAndTheStoredFit)
                 "\"settings\"=hex:02,00,00,00,50,00,00,00,00,01,00,00,00,00,00,00,01,01,00,00\n"
                 "\"fit\"=\"fill\"\n");
   Win32SetCommandLineOptions(Parse({"--no-clock", "--scene-time", "6"}));
-  Win32SetFillScreen(false);
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\quarvix\\screensavers\\Vesperglen", 0, KEY_ALL_ACCESS, &key),
             ERROR_SUCCESS);
@@ -184,7 +165,6 @@ TEST(CommandOptions, RegistryReadsOfTheSettingsCarryTheOverridesAndTheStoredFit)
   EXPECT_EQ(read.showTime, 0);
   EXPECT_EQ(read.sceneChangeTime, 6);
   EXPECT_EQ(read.volume, 80);
-  EXPECT_TRUE(Win32FillsScreen());
 
   // Writing the record back, as every run does, stores what was there before the overrides.
   ASSERT_EQ(RegSetValueExA(key, "settings", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&read), sizeof read),
@@ -202,6 +182,4 @@ TEST(CommandOptions, RegistryReadsOfTheSettingsCarryTheOverridesAndTheStoredFit)
   EXPECT_STREQ(fit, "wide");
   RegCloseKey(key);
   Win32SetCommandLineOptions(Parse({}));
-  Win32SetFillScreen(false);
-  Win32SetWideView(true);
 }

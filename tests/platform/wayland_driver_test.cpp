@@ -38,39 +38,17 @@ TEST(WaylandDriver, BuffersHaveTheOutputsOwnPixelSize) {
   EXPECT_EQ(height, 600);
 }
 
-// Frames cover the whole output, the picture placed inside, so that any buffer the compositor
-// reads can be drawn into directly; the picture's rectangle is the one a plain fit gives.
-TEST(WaylandDriver, FramesCoverTheOutputWithThePictureWhereAFitPutsIt) {
-  Win32SetWideView(false);
-  BackBufferPlacement fit = Win32PlaceFrameInOutput(1920, 1080, 800, 600, false);
-  Win32Rect rect = Win32FitInside(1920, 1080, 800, 600);
-  EXPECT_EQ(fit.width, 1920);
-  EXPECT_EQ(fit.height, 1080);
-  EXPECT_TRUE(SameRect(Win32Rect{fit.pictureX, fit.pictureY, fit.pictureWidth, fit.pictureHeight}, rect));
-  BackBufferPlacement fill = Win32PlaceFrameInOutput(1920, 1080, 800, 600, true);
-  BackBufferPlacement plainFill = Win32PlaceFrame(1920, 1080, 800, 600, true);
-  EXPECT_EQ(std::memcmp(&fill, &plainFill, sizeof fill), 0);
-  Win32SetWideView(true);
-}
-
 TEST(WaylandDriver, AnotherOutputGetsThePictureWithItsAspectKept) {
   Win32Rect from, to;
   // Letterboxed on a 16:9 frame, shown on a 5:4 output: the picture alone, fitted there.
-  WaylandPlaceCopy(Win32Rect{240, 0, 1440, 1080}, 1920, 1080, 1280, 1024, false, &from, &to);
+  WaylandPlaceCopy(Win32Rect{240, 0, 1440, 1080}, 1920, 1080, 1280, 1024, &from, &to);
   EXPECT_TRUE(SameRect(from, Win32Rect{240, 0, 1440, 1080}));
   EXPECT_TRUE(SameRect(to, Win32Rect{0, 32, 1280, 960}));
 
-  // Filling: the frame holds only the part of the picture its own output shows; the other output
-  // gets the centre of that part with its own aspect, never a stretched picture.
-  WaylandPlaceCopy(Win32Rect{0, -180, 1920, 1440}, 1920, 1080, 1280, 1024, true, &from, &to);
-  EXPECT_TRUE(SameRect(to, Win32Rect{0, 0, 1280, 1024}));
-  EXPECT_GE(from.x, 0);
-  EXPECT_GE(from.y, 0);
-  EXPECT_LE(from.x + from.width, 1920);
-  EXPECT_LE(from.y + from.height, 1080);
-  EXPECT_NEAR(double(from.width) / from.height, 1280.0 / 1024.0, 0.01);
-  EXPECT_EQ(from.height, 1080);
-  EXPECT_EQ(from.x, (1920 - from.width) / 2);
+  // A frame of the primary output's shape shown whole on a 5:4 output: bars above and below.
+  WaylandPlaceCopy(Win32Rect{0, 0, 1920, 1080}, 1920, 1080, 1280, 1024, &from, &to);
+  EXPECT_TRUE(SameRect(from, Win32Rect{0, 0, 1920, 1080}));
+  EXPECT_TRUE(SameRect(to, Win32Rect{0, 152, 1280, 720}));
 }
 
 TEST(WaylandDriver, KeysAreKnownByTheirPlaceOnTheKeyboard) {

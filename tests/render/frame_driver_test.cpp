@@ -10,6 +10,7 @@
 #include "core/app_state.h"
 #include "core/frame_clock.h"
 #include "render/device.h"
+#include "render/drawing_space.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -22,7 +23,7 @@ class FrameDriver : public ::testing::Test {
     quitRequested = false;
     // A 4:3 back buffer of its own, whatever an earlier test left: on another shape the space is
     // boxed, and its bars are cleared as well.
-    pictureBoxed = false;
+    onDesktopMode = false;
     presentParameters.BackBufferWidth = 800;
     presentParameters.BackBufferHeight = 600;
   }
@@ -88,6 +89,33 @@ TEST_F(FrameDriver, DeviceAskingForResetGetsItWithTheSameMode) {
   EXPECT_EQ(recorder.resets[0].Windowed, FALSE);
   EXPECT_EQ(recorder.RenderState(D3DRS_ALPHAREF), 128u);
   displayModeCount = 0;
+}
+
+// Two monitors side by side: each view gets the scene at its own shape, the time moves once.
+TEST_F(FrameDriver, EveryMonitorsViewIsDrawnInOneFrameWithTheTimeMovingOnce) {
+  presentParameters.BackBufferWidth = 3200;
+  presentParameters.BackBufferHeight = 1080;
+  fitMode = FitMode::kWide;
+  viewAreas[0] = RECT{0, 0, 1920, 1080};
+  viewAreas[1] = RECT{1920, 0, 3200, 1024};
+  viewAreaCount = 2;
+  double clockBefore = sceneClock;
+  float delta = frameDelta;
+  RunFrame();
+  viewAreaCount = 0;
+  ASSERT_EQ(drawingViewCount, 2);
+  std::vector<float> projections;
+  for (const RecordedTransform& t : recorder.transforms) {
+    if (t.state == D3DTS_PROJECTION) projections.push_back(t.matrix._11);
+  }
+  ASSERT_EQ(projections.size(), 2u);
+  EXPECT_FLOAT_EQ(projections[0], 2.0f / (600.0f * 16.0f / 9.0f));  // the primary, 16:9
+  EXPECT_FLOAT_EQ(projections[1], 2.0f / 800.0f);                   // 5:4, bars above and below
+  EXPECT_EQ(drawingViews[1].viewport.X, 1920u);
+  EXPECT_EQ(drawingViews[1].viewport.Y, 32u);
+  // Bars between and around the views are cleared once, before either is drawn.
+  ASSERT_GE(recorder.clears.size(), 1u);
+  EXPECT_FLOAT_EQ(sceneClock, clockBefore + delta);
 }
 
 TEST_F(FrameDriver, AnyKeyEndsTheRun) {

@@ -21,9 +21,7 @@ void GlDeviceWriteBackBuffer(GlDevice* d, const uint32_t* pixels) {
 HRESULT GlDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, const RGNDATA*) {
   if (health != kHealthy) return D3DERR_DEVICELOST;
   Flush();
-  UINT interval = parameters.FullScreen_PresentationInterval;
-  bool waitForRetrace = interval == D3DPRESENT_INTERVAL_ONE ||
-                        (interval == D3DPRESENT_INTERVAL_DEFAULT && !parameters.Windowed);
+  bool waitForRetrace = WaitsForRetrace();
   HWND window = destWindowOverride ? destWindowOverride : Window();
   if (window) ShowFrame(waitForRetrace);
   BackBufferPlacement wanted =

@@ -23,9 +23,7 @@ HRESULT SoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, c
   DrawRecorded();
   HWND window = destWindowOverride ? destWindowOverride
                                    : (parameters.hDeviceWindow ? parameters.hDeviceWindow : creation.hFocusWindow);
-  UINT interval = parameters.FullScreen_PresentationInterval;
-  bool waitForRetrace = interval == D3DPRESENT_INTERVAL_ONE ||
-                        (interval == D3DPRESENT_INTERVAL_DEFAULT && !parameters.Windowed);
+  bool waitForRetrace = WaitsForRetrace();
   if (window) {
     DrawFrameRateOverlay(backBuffer->Pixels(), int(backBuffer->width), int(backBuffer->height),
                          int(backBuffer->width), 0);

@@ -459,6 +459,11 @@ BOOL GetClientRect(HWND window, LPRECT rect) {
   if (record == nullptr) record = Win32AdoptForeignWindow(window);
   if (record == nullptr || rect == nullptr) return FALSE;
   *rect = RECT{0, 0, Width(record->rect), Height(record->rect)};
+  // A full-screen window covers the screen whatever size it was made at.
+  int width = 0, height = 0;
+  if (Win32IsFullScreenWindow(record) && Win32FullScreenClientSize(record, &width, &height)) {
+    *rect = RECT{0, 0, width, height};
+  }
   return TRUE;
 }
 

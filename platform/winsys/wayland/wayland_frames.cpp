@@ -42,11 +42,12 @@ ShmBuffer* FreeBuffer(ShmBufferSet* set) {
   return nullptr;
 }
 
-// The frame's picture scaled into the output's own buffer: fitted with bars, or filling it.
+// The frame scaled into the output's own buffer, fitted with bars: the application drew it for the
+// primary output, and another output may have another shape.
 void CopyScaled(const uint32_t* pixels, int width, int height, int pitchBytes, const Win32Rect& picture,
                 const ShmBuffer& target, int outputWidth, int outputHeight) {
   Win32Rect in, out;
-  WaylandPlaceCopy(picture, width, height, outputWidth, outputHeight, Win32FillsScreen(), &in, &out);
+  WaylandPlaceCopy(picture, width, height, outputWidth, outputHeight, &in, &out);
   if (in.width <= 0 || in.height <= 0 || out.width <= 0 || out.height <= 0) return;
   const uint8_t* source = reinterpret_cast<const uint8_t*>(pixels) + int64_t(in.y) * pitchBytes + in.x * 4;
   PixelImage from{const_cast<uint8_t*>(source), in.width, in.height, pitchBytes, 4};
@@ -69,7 +70,6 @@ ShmBuffer* BufferFor(WaylandOutput* output, const uint32_t* pixels, int width, i
   ShmBuffer* target = FreeBuffer(copies);
   if (target == nullptr) return nullptr;
   Win32Rect picture{0, 0, width, height};
-  WinsysFramePicture(width, height, &picture);
   CopyScaled(pixels, width, height, pitchBytes, picture, *target, output->pixelWidth, output->pixelHeight);
   return target;
 }
@@ -251,7 +251,6 @@ int WaylandDeviceSurfaces(Win32Window* window, int frameWidth, int frameHeight, 
                           int max) {
   if (wayland.window != window || wayland.broken || frameWidth <= 0 || frameHeight <= 0) return 0;
   Win32Rect picture{0, 0, frameWidth, frameHeight};
-  WinsysFramePicture(frameWidth, frameHeight, &picture);
   int count = 0;
   for (WaylandOutput& output : wayland.outputs) {
     if (count == max || output.surface == nullptr || !output.configured || output.pixelWidth <= 0) continue;
@@ -270,7 +269,7 @@ int WaylandDeviceSurfaces(Win32Window* window, int frameWidth, int frameHeight, 
     // A frame of the output's size is shown whole, bars and --fps box (drawn in a bar) with it.
     Win32Rect from{0, 0, frameWidth, frameHeight}, to{0, 0, frameWidth, frameHeight};
     if (output.pixelWidth != frameWidth || output.pixelHeight != frameHeight) {
-      WaylandPlaceCopy(picture, frameWidth, frameHeight, output.pixelWidth, output.pixelHeight, Win32FillsScreen(),
+      WaylandPlaceCopy(picture, frameWidth, frameHeight, output.pixelWidth, output.pixelHeight,
                        &from, &to);
     }
     s.from = AsRect(from);
@@ -296,20 +295,11 @@ void WaylandDeviceFrameShown(Win32Window* window, bool waitForRetrace) {
 }  // namespace
 
 void WaylandPlaceCopy(const Win32Rect& picture, int frameWidth, int frameHeight, int outputWidth, int outputHeight,
-                      bool fill, Win32Rect* from, Win32Rect* to) {
-  // A filling picture reaches outside its frame; only what the frame holds can be taken.
+                      Win32Rect* from, Win32Rect* to) {
   int left = std::max(picture.x, 0), top = std::max(picture.y, 0);
   int right = std::min(picture.x + picture.width, frameWidth), bottom = std::min(picture.y + picture.height, frameHeight);
-  Win32Rect shown{left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
-  if (!fill) {
-    *from = shown;
-    *to = Win32FitInside(outputWidth, outputHeight, shown.width, shown.height);
-    return;
-  }
-  // The centre of what is shown, with the output's aspect, covers the output.
-  Win32Rect crop = Win32FitInside(shown.width, shown.height, outputWidth, outputHeight);
-  *from = Win32Rect{shown.x + crop.x, shown.y + crop.y, crop.width, crop.height};
-  *to = Win32Rect{0, 0, outputWidth, outputHeight};
+  *from = Win32Rect{left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+  *to = Win32FitInside(outputWidth, outputHeight, from->width, from->height);
 }
 
 bool WaylandCursorHidden() { return cursorHidden; }
