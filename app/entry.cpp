@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/display_choice.h"
 #include "app/frame_driver.h"
 #include "app/hyperlink.h"
 #include "app/monitor_covers.h"
@@ -185,11 +186,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (runMode == Preview) StartPreview();
   if (runMode == FullScreen) {
     BuildSqrtTable();
+    ChooseDisplayMode();
     if (!InitDevice(saverWindow)) return 0;
     RecordLoadingStep("device");
     DrawBlankFrame();
     if (!InitScene()) return 0;
-    CoverOtherMonitors();
+    // On the desktop's mode the saver window covers every monitor itself.
+    if (!onDesktopMode) CoverOtherMonitors();
   }
   ShowWindow(saverWindow, SW_SHOWNORMAL);
   StartFrameClock();

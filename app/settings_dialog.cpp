@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/display_choice.h"
 #include "app/hyperlink.h"
 #include "core/app_state.h"
 #include "core/settings.h"
@@ -86,6 +87,7 @@ void InitDialog(HWND dialog) {
   Check(IDC_SHOW_TIME, settings.showTime);
   Check(IDC_MUSIC, settings.music);
   Check(IDC_SOUNDS, settings.sounds);
+  Check(IDC_SWITCH_MODE, StoredModeSwitch());
   SendDlgItemMessageA(dialog, IDC_VOLUME, TBM_SETPOS, TRUE, settings.volume);
 }
 
@@ -99,6 +101,9 @@ bool StoreControls() {
   settings.showTime = IsChecked(IDC_SHOW_TIME);
   settings.music = IsChecked(IDC_MUSIC);
   settings.sounds = IsChecked(IDC_SOUNDS);
+  // Stored only when changed, so a store that never had the value keeps none.
+  bool modeSwitch = IsChecked(IDC_SWITCH_MODE);
+  if (modeSwitch != StoredModeSwitch() && !StoreModeSwitch(modeSwitch)) return false;
   return SaveSettings();
 }
 

@@ -16,6 +16,8 @@
 #define IDC_START_SCENE 1016
 // Beside IDC_DAY_CYCLE, in the free column under OK and Cancel: the changing light follows the sun.
 #define IDC_SUN_LIGHT 1017
+// In the same column: switch the display to 800 x 600 rather than draw on the desktop's own mode.
+#define IDC_SWITCH_MODE 1018
 
 // The version the version resource states, as numbers and as text.
 #define VESPERGLEN_VERSION 1, 0, 0, 0

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/display_choice.h"
 #include "app/hyperlink.h"
 #include "core/app_state.h"
 #include "core/settings.h"
@@ -181,6 +182,43 @@ TEST_F(SettingsDialogTest, TheSunIsOfferedWhileTheLightChangesAndStoredAsTwo) {
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_SUN_LIGHT)));
   SendMessageA(dialog, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(stored(), 1);
+}
+
+// The switch to 800 x 600 is off unless stored; OK stores "displaymode" only when the box changed,
+// and the box comes last when tabbing, after every control it was added to.
+TEST_F(SettingsDialogTest, TheDisplayModeBoxShowsAndStoresTheSwitch) {
+  Open();
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_SWITCH_MODE), UINT(BST_UNCHECKED));
+  SetFocus(GetDlgItem(dialog, IDC_START_SCENE));
+  Key(VK_TAB);  // past the sun's box, greyed while the light is steady
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_SWITCH_MODE));
+  Key(VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDOK));
+  SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(StoredFile().find(kDisplayModeValue), std::string::npos);
+
+  DestroyWindow(dialog);
+  Open();
+  Click(IDC_SWITCH_MODE);
+  SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(StoredModeSwitch());
+  EXPECT_NE(StoredFile().find("\"displaymode\"=\"800x600\""), std::string::npos);
+  EXPECT_TRUE(WantsModeSwitch(StoredModeSwitch(), true));
+
+  DestroyWindow(dialog);
+  Open();
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_SWITCH_MODE), UINT(BST_CHECKED));
+  Click(IDC_SWITCH_MODE);
+  SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(StoredModeSwitch());  // Cancel keeps it
+  DestroyWindow(dialog);
+  Open();
+  Click(IDC_SWITCH_MODE);
+  SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_FALSE(StoredModeSwitch());
+  // Content without wide pictures has only the 800 x 600 view: the switch is made regardless.
+  EXPECT_FALSE(WantsModeSwitch(false, true));
+  EXPECT_TRUE(WantsModeSwitch(false, false));
 }
 
 TEST_F(SettingsDialogTest, OkStoresMinusOneForAListWithoutSelection) {
