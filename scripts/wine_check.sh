@@ -19,14 +19,18 @@
 #             4:3 area between black bars, without a message box
 #   preview   /p in a preview pane (preview_host.exe) takes under 2% of a core, wakes under 50
 #             times a second, and ends when the pane closes
-#   monitors  with two monitors (Xephyr with Xinerama inside an Xvfb screen; Wine told to read the
-#             monitors from Xinerama) and a grey desktop window over both, the second is covered
-#             black while /s runs and a click on it ends the run
+#   monitors  with two monitors of different sizes (1920x1080 beside 1280x1024: Xephyr with
+#             Xinerama inside an Xvfb screen; Wine told to read the monitors from Xinerama) and a
+#             grey desktop window over both, /s shows the landscape on both, records frames of the
+#             desktop's size (3200x1080), and a click on the second ends the run
+#   modes     in Wine's virtual desktop (1920x1080), whose adapter lists the usual 4:3 modes, /s
+#             stays on the desktop's mode (frames of 1920x1080, the picture over the whole
+#             screen), and with "displaymode"="800x600" (the dialog's box) switches to 800x600
 # Pictures, frames and logs go to build/win64/check. Builds first unless VG_SKIP_BUILD=1.
 #   VG_CHECK_FRAMES  presented frames of the recorded runs (default 400, 100 ms each)
 #   VG_WINDOWS_BUILDS  the folder holding win64/ and win32/ (default build), to check other builds
 #   VG_CHECKS        the cases to run, comma-separated (default all): install, resources, frames,
-#                    clock, dialog, keypress, wide, preview, monitors, win32
+#                    clock, dialog, keypress, wide, preview, monitors, modes, win32
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -294,7 +298,26 @@ check_preview() {
 
 # Stands in for the desktop: a grey window over both monitors for $1 seconds.
 show_desktop() {
-  python3 scripts/lib/x11_window.py "$DISPLAY" 1600x600 none 0 "$1" 0x808080 > /dev/null
+  python3 scripts/lib/x11_window.py "$DISPLAY" 3200x1080 none 0 "$1" 0x808080 > /dev/null
+}
+
+# The size of the first frame a run recorded into folder $1, "none" without one.
+first_frame_size() {
+  local frame
+  frame=$(ls "$1"/frame_*.png 2> /dev/null | head -1)
+  if [ -n "$frame" ]; then identify -format '%wx%h' "$frame" 2> /dev/null; else echo none; fi
+}
+
+# Starts program $3 (the saver) with /s, frames recorded into folder $2 (every 20th), output to
+# $1.log; sets pid.
+start_recorded_saver() {
+  local name=$1 frames_dir=$2
+  shift 2
+  rm -rf "$frames_dir" && mkdir -p "$frames_dir"
+  (cd "$build" && VESPERGLEN_CAPTURE_EVERY=20 \
+    VESPERGLEN_CAPTURE="$("$loader64" winepath -w "$frames_dir" | tr -d '\r')" \
+    timeout 120 "$loader" "$@" /s) > "$check/$name.log" 2>&1 &
+  pid=$!
 }
 
 check_monitors() {
@@ -302,32 +325,70 @@ check_monitors() {
     echo "SKIP monitors: Xephyr is missing (scripts/install_deps.sh ci)"
     return
   fi
-  local outer display pid second first
-  x_server Xvfb -screen 0 1700x700x24 -nolisten tcp
+  local outer display pid second first size
+  x_server Xvfb -screen 0 3300x1200x24 -nolisten tcp
   outer=:$display
-  DISPLAY=$outer x_server Xephyr +xinerama -screen 800x600 -screen 800x600 -nolisten tcp
+  DISPLAY=$outer x_server Xephyr +xinerama -screen 1920x1080 -screen 1280x1024 -nolisten tcp
   display=:$display
   # Wine takes monitors from RandR, which Xephyr reports as one output; Xinerama has both heads.
   "$loader64" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f > /dev/null 2>&1
   reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
   DISPLAY=$display show_desktop 90 &
   restart_wine
-  (cd "$build" && DISPLAY=$display timeout 120 "$loader" Vesperglen.scr /s) > "$check/monitors.log" 2>&1 &
-  pid=$!
+  DISPLAY=$display start_recorded_saver monitors "$check/monitors_frames" Vesperglen.scr
   sleep 20
   DISPLAY=$display import -window root "$check/monitors.png"
-  first=$(mean_level "$check/monitors.png" 700x500+50+50)
-  second=$(mean_level "$check/monitors.png" 800x600+800+0)
-  DISPLAY=$display xdotool mousemove 1200 300 sleep 0.3 click 1
+  first=$(mean_level "$check/monitors.png" 1800x1000+60+40)
+  second=$(mean_level "$check/monitors.png" 1200x900+1960+60)
+  size=$(first_frame_size "$check/monitors_frames")
+  DISPLAY=$display xdotool mousemove 2500 500 sleep 0.3 click 1
   local ended=no
   wait_exit $pid 30 && ended=yes
   [ $ended = yes ] || kill $pid 2> /dev/null
   "$loader64" reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f > /dev/null 2>&1
   restart_wine
-  if [ "${second:-255}" -le 2 ] && [ "${first:-0}" -ge 40 ] && [ $ended = yes ]; then
-    result ok "monitors: the second monitor covered black ($second), the picture on the first ($first), a click on the cover ended the run"
+  if [ "${second:-0}" -ge 40 ] && [ "${first:-0}" -ge 40 ] && [ "$size" = 3200x1080 ] && [ $ended = yes ]; then
+    result ok "monitors: the landscape on both (levels $first and $second), frames of $size, a click on the second ended the run"
   else
-    result fail monitors "second monitor level ${second:-none}, first ${first:-none}, ended by a click there: $ended (see $check/monitors.png)"
+    result fail monitors "levels ${first:-none} and ${second:-none}, frames of $size, ended by a click there: $ended (see $check/monitors.png)"
+  fi
+}
+
+# Wine's virtual desktop lists the usual modes, 4:3 ones among them, whatever the X screen has.
+check_modes() {
+  local display pid box size level sizes="" levels=""
+  x_server Xvfb -screen 0 1920x1080x24 -nolisten tcp
+  display=:$display
+  reg_cmd add "$key" /f /v settings /t REG_BINARY /d $settings_hex > /dev/null 2>&1
+  "$loader64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f > /dev/null 2>&1
+  "$loader64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1920x1080 /f > /dev/null 2>&1
+  for box in off on; do
+    if [ $box = on ]; then
+      reg_cmd add "$key" /f /v displaymode /t REG_SZ /d 800x600 > /dev/null 2>&1
+    else
+      reg_cmd delete "$key" /f /v displaymode > /dev/null 2>&1
+    fi
+    restart_wine
+    DISPLAY=$display start_recorded_saver "modes_$box" "$check/modes_${box}_frames" Vesperglen.scr
+    sleep 20
+    DISPLAY=$display import -window root "$check/modes_$box.png"
+    size=$(first_frame_size "$check/modes_${box}_frames")
+    # Off the desktop's mode, the switched 800 x 600 leaves the rest of the X screen empty.
+    level=$(mean_level "$check/modes_$box.png" 900x400+1000+660)
+    DISPLAY=$display xdotool mousemove 400 300 key space
+    wait_exit $pid 30 || kill $pid 2> /dev/null
+    sizes="$sizes $size"
+    levels="$levels ${level:-none}"
+  done
+  reg_cmd delete "$key" /f /v displaymode > /dev/null 2>&1
+  "$loader64" reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f > /dev/null 2>&1
+  restart_wine
+  read -r size_off size_on <<< "$sizes"
+  read -r level_off level_on <<< "$levels"
+  if [ "$size_off" = 1920x1080 ] && [ "$size_on" = 800x600 ] && [ "${level_off:-0}" -ge 40 ] 2> /dev/null; then
+    result ok "modes: the desktop's mode without the box (frames $size_off, lower right level $level_off), 800x600 with it (frames $size_on, level $level_on)"
+  else
+    result fail modes "frames $size_off without the box and $size_on with it, lower right levels $level_off and $level_on (see $check/modes_off.png, $check/modes_on.png)"
   fi
 }
 
@@ -362,6 +423,7 @@ wanted keypress && check_keypress
 wanted wide && check_wide
 wanted preview && check_preview
 wanted monitors && check_monitors
+wanted modes && check_modes
 if wanted win32; then
   use_build win32
   check_resources
