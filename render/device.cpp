@@ -18,11 +18,9 @@ bool switchDisplayMode = false;
 bool onDesktopMode = false;
 
 namespace {
+
 // Monitors were added, removed or changed: the next frame finds them anew.
 bool displayChangePending = false;
-}  // namespace
-
-namespace {
 
 const D3DFORMAT kDepthCandidates[] = {D3DFMT_D32,   D3DFMT_D16,   D3DFMT_D24S8,       D3DFMT_D24X4S4,
                                       D3DFMT_D15S1, D3DFMT_D24X8, D3DFMT_D16_LOCKABLE};
