@@ -235,6 +235,6 @@ void Win32UnpatchWrittenSettings(uint8_t* data, uint32_t size) {
 
 void Win32SettingsRead(HKEY key, uint8_t* data, uint32_t size) {
   Win32PatchReadSettings(data, size);
-  Win32SetStoredMaxFps(StoredNumber(key, "maxfps"));
+  WinsysSetStoredMaxFps(StoredNumber(key, "maxfps"));
 }
 

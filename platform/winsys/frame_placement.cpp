@@ -2,9 +2,9 @@
 // centred. The drivers show a frame that is not of their window's or output's size this way.
 #include "platform/winsys/winsys.h"
 
-Win32Rect Win32FitInside(int outputWidth, int outputHeight, int width, int height) {
-  if (width <= 0 || height <= 0) return Win32Rect{0, 0, outputWidth, outputHeight};
-  Win32Rect r;
+WinsysRect WinsysFitInside(int outputWidth, int outputHeight, int width, int height) {
+  if (width <= 0 || height <= 0) return WinsysRect{0, 0, outputWidth, outputHeight};
+  WinsysRect r;
   if (int64_t(outputWidth) * height <= int64_t(outputHeight) * width) {
     r.width = outputWidth;
     r.height = int(int64_t(height) * outputWidth / width);

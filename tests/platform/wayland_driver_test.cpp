@@ -12,7 +12,7 @@
 
 namespace {
 
-bool SameRect(const Win32Rect& a, const Win32Rect& b) {
+bool SameRect(const WinsysRect& a, const WinsysRect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
@@ -39,16 +39,16 @@ TEST(WaylandDriver, BuffersHaveTheOutputsOwnPixelSize) {
 }
 
 TEST(WaylandDriver, AnotherOutputGetsThePictureWithItsAspectKept) {
-  Win32Rect from, to;
+  WinsysRect from, to;
   // Letterboxed on a 16:9 frame, shown on a 5:4 output: the picture alone, fitted there.
-  WaylandPlaceCopy(Win32Rect{240, 0, 1440, 1080}, 1920, 1080, 1280, 1024, &from, &to);
-  EXPECT_TRUE(SameRect(from, Win32Rect{240, 0, 1440, 1080}));
-  EXPECT_TRUE(SameRect(to, Win32Rect{0, 32, 1280, 960}));
+  WaylandPlaceCopy(WinsysRect{240, 0, 1440, 1080}, 1920, 1080, 1280, 1024, &from, &to);
+  EXPECT_TRUE(SameRect(from, WinsysRect{240, 0, 1440, 1080}));
+  EXPECT_TRUE(SameRect(to, WinsysRect{0, 32, 1280, 960}));
 
   // A frame of the primary output's shape shown whole on a 5:4 output: bars above and below.
-  WaylandPlaceCopy(Win32Rect{0, 0, 1920, 1080}, 1920, 1080, 1280, 1024, &from, &to);
-  EXPECT_TRUE(SameRect(from, Win32Rect{0, 0, 1920, 1080}));
-  EXPECT_TRUE(SameRect(to, Win32Rect{0, 152, 1280, 720}));
+  WaylandPlaceCopy(WinsysRect{0, 0, 1920, 1080}, 1920, 1080, 1280, 1024, &from, &to);
+  EXPECT_TRUE(SameRect(from, WinsysRect{0, 0, 1920, 1080}));
+  EXPECT_TRUE(SameRect(to, WinsysRect{0, 152, 1280, 720}));
 }
 
 TEST(WaylandDriver, KeysAreKnownByTheirPlaceOnTheKeyboard) {
