@@ -1,4 +1,6 @@
-// Platform-internal: how the Direct3D stand-in shows a presented frame in a saver window.
+// Platform-internal: how the Direct3D stand-in shows a presented frame in a saver window. The
+// window-system layer answers these (platform/winsys/winsys.cpp); they are declared here, beside
+// the window records, so that the Win32 subset includes no header of platform/winsys/.
 #pragma once
 #include <windows.h>
 #include <cstdint>

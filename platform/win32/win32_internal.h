@@ -257,7 +257,7 @@ void Win32KillWindowTimers(HWND window);
 // True for a WS_POPUP | WS_EX_TOPMOST top-level window: the saver's full-screen window.
 bool Win32IsFullScreenWindow(const Win32Window* window);
 
-// ---- Signals ----------------------------------------------------------------------------------
+// ---- Signals (the Linux process's, platform/linux/signals.cpp) ----------------------------------
 void LinuxInstallSignalHandlers();
 // True once per caught SIGINT/SIGTERM.
 bool LinuxTakeSignal();
