@@ -141,10 +141,8 @@ Win32Rect Win32FillOutside(int outputWidth, int outputHeight, int width, int hei
 BackBufferPlacement Win32PlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill);
 // The same for a back buffer that covers the whole output: the picture placed inside it.
 BackBufferPlacement Win32PlaceFrameInOutput(int outputWidth, int outputHeight, int width, int height, bool fill);
-// Filling the screen, cropped (--fill, registry value "fit"), else letterboxed or the wide view.
-void Win32SetFillScreen(bool fill);
+// The view the system chose (the hint "view", hints.h): filling the screen, cropped; else
+// letterboxed, or the wide view (the default), where the picture is stretched over the output up
+// to 21:9 for an application that widens its drawing space to the same shape.
 bool Win32FillsScreen();
-// The wide view (the default; --wide, "fit"="wide"), where not filling: the picture stretched over
-// the output up to 21:9 for an application that widens its drawing space to the same shape.
-void Win32SetWideView(bool wide);
 bool Win32WideView();

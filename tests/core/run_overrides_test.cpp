@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "hints.h"
 #include "platform/d3d8/device_core.h"
 #include "support/temp_files.h"
 
@@ -21,6 +22,7 @@ struct SettingsFiles {
   ScopedEnv machine{"VESPERGLEN_MACHINE_REGISTRY", dir.File("machine.reg").c_str()};
 
   explicit SettingsFiles(const std::string& values) {
+    ClearHints();
     WriteTextFile(dir.File("machine.reg"),
                   std::string("REGEDIT4\n\n") + kKey + "\"dir\"=\"" + dir.Path() + "\"\n" + values);
     WriteTextFile(dir.File("links.txt"), "link1=vesperglen.html\r\n");
@@ -44,4 +46,87 @@ TEST(RunOverrides, AStoredFitShapesAGivenSizeWithOrWithoutStoredSettings) {
       EXPECT_EQ(p.pictureWidth * 3, p.pictureHeight * 4) << fit << (settingsValue[0] ? " with settings" : "");
     }
   }
+}
+
+namespace {
+
+void RunWith(std::initializer_list<const char*> arguments) {
+  ClearHints();
+  ASSERT_EQ(HintsFromCommandLine(int(arguments.size()), arguments.begin()), nullptr);
+}
+
+// Scene time 2, volume 80, steady light, clock on, music on, sounds on.
+const char kStoredSettings[] =
+    "\"settings\"=hex:02,00,00,00,50,00,00,00,00,01,00,00,00,00,00,00,01,01,00,00\n";
+
+}  // namespace
+
+TEST(RunOverrides, AppliedAfterTheReadAndNeverWritten) {
+  SettingsFiles files(std::string(kStoredSettings) + "\"fit\"=\"fit\"\n");
+  RunWith({"--light", "sun", "--scene-time", "5", "--no-clock", "--no-music", "--wide", "/s"});
+  LoadSettings();
+  EXPECT_EQ(settings.dayCycle, kLightFollowsSun);
+  EXPECT_EQ(settings.sceneChangeTime, 5);
+  EXPECT_EQ(settings.showTime, 0);
+  EXPECT_EQ(settings.music, 0);
+  EXPECT_EQ(settings.sounds, 1);
+  EXPECT_EQ(settings.volume, 80);
+  EXPECT_STREQ(fitName, "wide");
+  EXPECT_STREQ(HintText(kHintView), "wide");
+
+  // A save, as at the end of every run: the overridden fields keep what was stored, a change to
+  // another field (the dialog's volume) is stored.
+  settings.volume = 30;
+  ASSERT_TRUE(SaveSettings());
+  const std::string user = ReadTextFile(files.dir.File("user.reg"));
+  EXPECT_NE(user.find("hex:02,00,00,00,1e,00,00,00,00,01,00,00,00,00,00,00,01,01,00,00"), std::string::npos)
+      << user;
+  EXPECT_EQ(user.find("\"fit\""), std::string::npos) << "the view given is not stored";
+
+  // The registry returns what is stored, whatever the command line says.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKeyPath, 0, KEY_READ, &key), ERROR_SUCCESS);
+  char fit[16] = {};
+  DWORD size = sizeof fit;
+  ASSERT_EQ(RegQueryValueExA(key, "fit", nullptr, nullptr, reinterpret_cast<BYTE*>(fit), &size), ERROR_SUCCESS);
+  EXPECT_STREQ(fit, "fit");
+  Settings read{};
+  size = sizeof read;
+  ASSERT_EQ(RegQueryValueExA(key, "settings", nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(read.dayCycle, 0);
+  EXPECT_EQ(read.showTime, 1);
+  RegCloseKey(key);
+
+  // The next run without options reads the stored values.
+  RunWith({});
+  LoadSettings();
+  EXPECT_EQ(settings.dayCycle, 0);
+  EXPECT_EQ(settings.sceneChangeTime, 2);
+  EXPECT_EQ(settings.showTime, 1);
+  EXPECT_EQ(settings.volume, 30);
+  EXPECT_STREQ(fitName, "fit");
+  EXPECT_STREQ(HintText(kHintView), "fit");
+  ClearHints();
+}
+
+// A first run has no stored record: the options stand on the defaults, and what the run stores
+// at its end is the defaults, as on any first run.
+TEST(RunOverrides, AFirstRunTakesTheOverridesAndStoresTheDefaults) {
+  SettingsFiles files("");
+  RunWith({"--no-clock", "--light", "sun", "--no-sounds", "/s"});
+  LoadSettings();
+  EXPECT_EQ(settings.showTime, 0);
+  EXPECT_EQ(settings.dayCycle, kLightFollowsSun);
+  EXPECT_EQ(settings.sounds, 0);
+  EXPECT_EQ(settings.volume, 80);
+  EXPECT_EQ(settings.music, 1);
+  ASSERT_TRUE(SaveSettings());
+  RunWith({});
+  settings = Settings{};
+  LoadSettings();
+  EXPECT_EQ(settings.showTime, 1);
+  EXPECT_EQ(settings.dayCycle, 0);
+  EXPECT_EQ(settings.sounds, 1);
+  ClearHints();
 }

@@ -21,9 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/win32/command_options.h"
 #include "platform/winsys/winsys.h"
 #include "platform/winsys/frame_pixels.h"
+#include "hints.h"
 #include "platform/winsys/x11/x11_xlib.h"
 
 namespace {
@@ -393,11 +393,10 @@ unsigned long WinsysX11WindowVisual(unsigned long id) {
 }
 
 unsigned long Win32SaverHostWindowId() {
-  const Win32Options& options = Win32CommandLineOptions();
   // The daemon's window stands in for the root window (it covers it), as for every hack.
-  unsigned long id = Win32ParseWindowId(options.windowId);
-  if (id == 0) id = Win32ParseWindowId(std::getenv("XSCREENSAVER_WINDOW"));
-  if (id == 0 && (options.root || options.background)) id = RootWindowId();
+  unsigned long id = HintWindowId(kHintWindowId);
+  if (id == 0) id = HintWindowId("XSCREENSAVER_WINDOW");
+  if (id == 0 && (HintFlag(kHintRoot) || HintFlag(kHintBackground))) id = RootWindowId();
   return id;
 }
 

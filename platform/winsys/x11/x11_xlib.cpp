@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hints.h"
 #include "platform/winsys/winsys.h"
 
 Xlib xlib;
@@ -35,7 +36,7 @@ bool LoadSharedMemory() {
                 Load(e, &xlib.shmDetach, "XShmDetach") && Load(e, &xlib.shmPutImage, "XShmPutImage");
   if (!loaded || !xlib.shmQueryExtension(xlib.display)) return false;
   xlib.completionEvent = xlib.shmGetEventBase(xlib.display) + ShmCompletion;
-  return std::getenv("VESPERGLEN_NO_SHM") == nullptr;
+  return !HintFlag("VESPERGLEN_NO_SHM");
 }
 
 bool LoadDpms() {
