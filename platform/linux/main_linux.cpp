@@ -1,5 +1,7 @@
 // Linux process entry: hands the command line to the system's WinMain, as the Windows loader does.
 // The options of an X screen-saver hack become hints (hints.h), which the system and drivers ask.
+#include <SDL.h>
+#include <dbus/dbus.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -27,5 +29,8 @@ int main(int argc, char** argv) {
   }
   const int result = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL);
   FrameCountEnd();
+  // libdbus keeps memory for the process until dbus_shutdown, which only the program may call (SDL
+  // does not): once SDL has let go of its bus connections, the run ends with nothing held.
+  if (SDL_WasInit(0) == 0) dbus_shutdown();
   return result;
 }

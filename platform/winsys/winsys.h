@@ -116,6 +116,11 @@ bool WinsysDisplayAsleep();
 // The X11 window the full-screen run draws into instead of its own (XSCREENSAVER_WINDOW,
 // -window-id N, --window-id N, -root); 0 when none.
 unsigned long Win32SaverHostWindowId();
+// True when that window exists: the run draws through our own X connection alone and starts no
+// SDL video (nor the D-Bus connection SDL's video opens).
+bool WinsysX11HostSession();
+// The X screen's refresh rate, asked once; 0 when not known.
+int WinsysX11RefreshRate();
 // The X11 connection's file descriptor, or -1 when there is none, so a wait can include it.
 int Win32X11ConnectionFd();
 // The visual of X11 window `id`, which an OpenGL surface on it must match; 0 when not known.

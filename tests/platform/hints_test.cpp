@@ -130,6 +130,12 @@ TEST(Hints, AnUnusableValueIsSaidOnceAndTheFallbackTaken) {
       {"VESPERGLEN_WALL_CLOCK", "2026-06-21 10:00 ", "a local time like", "starts from the real time"},
       {"VESPERGLEN_DEVICE", "vulkan", "one of gl|software", "chooses as without it"},
       {"VESPERGLEN_NO_SHM", "yes", "0 or 1", "presents without MIT-SHM"},
+      {"VESPERGLEN_TRACE", "on", "0 or 1", "reports the steps"},
+      {"VESPERGLEN_SIZE", " 800x600", "WxH, each from 1 to 16384", "draws at the window's size"},
+      {"VESPERGLEN_SIZE", "800x600 ", "WxH, each from 1 to 16384", "draws at the window's size"},
+      {"VESPERGLEN_SIZE", "0x600", "WxH, each from 1 to 16384", "draws at the window's size"},
+      {"VESPERGLEN_SIZE", "20000x600", "WxH, each from 1 to 16384", "draws at the window's size"},
+      {"VESPERGLEN_SIZE", "800x-600", "WxH, each from 1 to 16384", "draws at the window's size"},
       {"XSCREENSAVER_WINDOW", "window", "an X window id", "draws into the root window or its own"},
   };
   for (const Case& c : cases) {
@@ -137,7 +143,9 @@ TEST(Hints, AnUnusableValueIsSaidOnceAndTheFallbackTaken) {
     ClearHints();
     testing::internal::CaptureStderr();
     tm time{};
+    int width = 0, height = 0;
     switch (FindHint(c.name)->kind) {
+      case HintKind::kSize: EXPECT_FALSE(HintSize(c.name, &width, &height)) << c.text; break;
       case HintKind::kNumber: EXPECT_EQ(HintNumber(c.name, -7), -7) << c.text; break;
       case HintKind::kLocalTime: EXPECT_FALSE(HintLocalTime(c.name, &time)) << c.text; break;
       case HintKind::kChoice: EXPECT_EQ(HintChoice(c.name, -7), -7) << c.text; break;
@@ -145,7 +153,7 @@ TEST(Hints, AnUnusableValueIsSaidOnceAndTheFallbackTaken) {
       case HintKind::kWindowId: EXPECT_EQ(HintWindowId(c.name), 0u) << c.text; break;
       default: FAIL() << c.name;
     }
-    HintNumber(c.name, -7), HintLocalTime(c.name, &time), HintChoice(c.name, -7);  // asked again
+    HintNumber(c.name, -7), HintLocalTime(c.name, &time), HintSize(c.name, &width, &height);  // asked again
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string line = std::string("vesperglen: ") + c.name + "=\"" + c.text + "\" is not ";
     EXPECT_EQ(said.find(line), 0u) << said;

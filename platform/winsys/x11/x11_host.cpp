@@ -400,6 +400,17 @@ unsigned long Win32SaverHostWindowId() {
   return id;
 }
 
+bool WinsysX11HostSession() {
+  const unsigned long id = Win32SaverHostWindowId();
+  int width = 0, height = 0;
+  return id != 0 && X11WindowSize(id, &width, &height);
+}
+
+int WinsysX11RefreshRate() {
+  static const int rate = X11RefreshRate();
+  return rate;
+}
+
 int Win32X11ConnectionFd() { return xlib.display != nullptr ? ConnectionNumber(xlib.display) : -1; }
 
 namespace {
@@ -535,6 +546,13 @@ void X11WaitUnseen(Win32Window* window, DWORD milliseconds) {
   poll(&descriptor, 1, int(milliseconds));
 }
 
+// The session of a hack drawing into the daemon's window: the daemon takes the input and shows
+// the pointer; the screen is the root window.
+void X11WaitForEvents(DWORD milliseconds) { WinsysWaitOnConnections(milliseconds); }
+bool X11PointerWindow(Win32Window**, POINT*) { return false; }
+bool X11ScreenSize(int* width, int* height) { return X11WindowSize(RootWindowId(), width, height); }
+void X11ShowCursor(bool) {}
+
 }  // namespace
 
 // The host window itself, on our own connection, for a device that draws with OpenGL.
@@ -562,10 +580,10 @@ const WinsysDriver winsysX11HostDriver = {
     X11FreeSharedFrame,
     nullptr,
     X11PumpEvents,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    X11WaitForEvents,
+    X11PointerWindow,
+    X11ScreenSize,
+    X11ShowCursor,
     false,
     X11NativeWindow,
     X11FrameSeen,
