@@ -8,22 +8,22 @@
 #include <ctime>
 
 // Options of the command line (platform/hints/command_line.cpp parses them).
-constexpr char kHintWindowId[] = "--window-id";    // the X window to draw into
+constexpr char kHintWindowId[] = "--window-id";     // the X window to draw into
 constexpr char kHintRoot[] = "--root";              // draw into the root window
 constexpr char kHintBackground[] = "--background";  // be the desktop background
 constexpr char kHintFps[] = "--fps";                // the frame-rate overlay
 constexpr char kHintVerbose[] = "--verbose";        // say which device draws
-constexpr char kHintMaxFps[] = "--max-fps";        // frames a second at most, 0 the refresh rate
+constexpr char kHintMaxFps[] = "--max-fps";         // frames a second at most, 0 the refresh rate
 // Overrides of the stored settings for this run only.
 constexpr char kHintSceneTime[] = "--scene-time";  // 0..6, as Settings::sceneChangeTime
-constexpr char kHintClock[] = "--clock";            // 0 or 1
-constexpr char kHintMusic[] = "--music";            // 0 or 1
-constexpr char kHintSounds[] = "--sounds";          // 0 or 1
-constexpr char kHintLight[] = "--light";            // off, cycle or sun
+constexpr char kHintClock[] = "--clock";           // 0 or 1
+constexpr char kHintMusic[] = "--music";           // 0 or 1
+constexpr char kHintSounds[] = "--sounds";         // 0 or 1
+constexpr char kHintLight[] = "--light";           // off, cycle or sun
 constexpr char kHintViewGiven[] = "--fit";         // fit, fill or wide (--fit, --fill, --wide)
 
 // Set by the system once its settings are read, for the platform to ask.
-constexpr char kHintView[] = "view";            // fit, fill or wide: the view in force
+constexpr char kHintView[] = "view";           // fit, fill or wide: the view in force
 constexpr char kHintFrameCap[] = "frame-cap";  // frames a second at most, 0 none: the user's cap in force
 
 // Sets a hint for the rest of the run; null clears it (the environment answers again).
