@@ -116,7 +116,8 @@ std::string MakeHelp() {
     if (!FromEnvironment(hint)) continue;
     char values[96];
     DescribeValues(hint, values, sizeof values);
-    text += std::string("  ") + hint.name + "=" + hint.form + "\n      " + hint.meaning + " (" + values + ")\n";
+    const std::string range = hint.kind == HintKind::kText ? "" : std::string(" (") + values + ")";
+    text += std::string("  ") + hint.name + "=" + hint.form + "\n      " + hint.meaning + range + "\n";
   }
   return text;
 }
