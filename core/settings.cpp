@@ -98,6 +98,8 @@ void ApplyRunOverrides() {
   settings.showTime = uint8_t(HintNumber(kHintClock, settings.showTime));
   settings.music = uint8_t(HintNumber(kHintMusic, settings.music));
   settings.sounds = uint8_t(HintNumber(kHintSounds, settings.sounds));
+  // --light's choices off, cycle and sun are the stored values 0, 1 and kLightFollowsSun.
+  static_assert(kLightFollowsSun == 2, "sun is the third choice of --light");
   settings.dayCycle = uint8_t(HintChoice(kHintLight, settings.dayCycle));
   if (const char* view = HintText(kHintViewGiven)) std::snprintf(fitName, sizeof fitName, "%s", view);
 }
