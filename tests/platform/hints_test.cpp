@@ -98,9 +98,9 @@ TEST(Hints, AnOptionOfOursWithABadValueIsRefused) {
 TEST(Hints, NamedWindowThenTheDaemonsWindowThenTheRootIsDrawnInto) {
   ScopedEnv daemon("XSCREENSAVER_WINDOW", "0x2a");
   Parse({"--root"});
-  EXPECT_EQ(Win32SaverHostWindowId(), 0x2Au);  // the daemon's window covers the root
+  EXPECT_EQ(WinsysSaverHostWindowId(), 0x2Au);  // the daemon's window covers the root
   Parse({"-window-id", "77", "--root"});
-  EXPECT_EQ(Win32SaverHostWindowId(), 77u);
+  EXPECT_EQ(WinsysSaverHostWindowId(), 77u);
   ClearHints();
 }
 
