@@ -43,6 +43,7 @@
 #include "core/random.h"
 #include "core/settings.h"
 #include "draw/texture_manager.h"
+#include "hints.h"
 #include "math/scalar.h"
 #include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/device_choice.h"
@@ -217,8 +218,7 @@ const char* fitValue = "";
 void ChoosePicturesAsTheSaver() {
   bool wideContent = SceneOffersWideView();
   fitMode = FitModeNamed(fitValue, wideContent);
-  Win32SetFillScreen(fitMode == FitMode::kFill);
-  Win32SetWideView(FitModeNamed(fitValue, true) == FitMode::kWide);
+  SetHint(kHintView, fitValue);
   UseBackBuffer(currentSize);
   UpdateDrawingSpace();
   largePictures = LargePicturesFor(drawingSpace);

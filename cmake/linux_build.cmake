@@ -17,6 +17,7 @@ set(VG_PLATFORM_INCLUDES
   ${CMAKE_SOURCE_DIR}/platform/d3dx/include
   ${CMAKE_SOURCE_DIR}/platform/audio/include
   ${CMAKE_SOURCE_DIR}/platform/record
+  ${CMAKE_SOURCE_DIR}/platform/hints/include
   ${CMAKE_SOURCE_DIR}/platform/zone
   /usr/include/stb)
 
@@ -40,6 +41,7 @@ file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/audio/decoders/mpg123/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/decoders/vorbisfile/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/record/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/hints/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/zone/*.cpp)
 list(APPEND VG_PLATFORM_SOURCES ${VG_WIN32_SOURCES})
 list(FILTER VG_PLATFORM_SOURCES EXCLUDE REGEX ".*/main_linux\\.cpp$")

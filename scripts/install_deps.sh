@@ -12,6 +12,9 @@ packages="$packages libmpg123-dev libdbus-1-dev dbus-daemon"
 # to test without a display.
 packages="$packages libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri"
 packages="$packages libwayland-dev wayland-protocols"
+# The X11 host's Xlib calls (libX11, MIT-SHM and DPMS from libXext, the refresh rate from XRandR),
+# loaded at run time.
+packages="$packages libx11-dev libxext-dev libxrandr-dev"
 # The documentation page made from the README.
 packages="$packages cmark-gfm"
 # Headless compositors (with and without layer shell), screenshots, key presses and a window for

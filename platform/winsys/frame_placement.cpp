@@ -4,9 +4,16 @@
 // present, which must agree to the pixel on the rectangle's size.
 #include "platform/winsys/winsys.h"
 
+#include <cstring>
+
+#include "hints.h"
+
 namespace {
-bool fillsScreen = false;
-bool wideView = true;
+
+bool ViewIs(const char* name) {
+  const char* view = HintText(kHintView);
+  return view != nullptr && std::strcmp(view, name) == 0;
+}
 
 // The shape the picture takes in the wide view: the output's own from 4:3 to 21:9, else the
 // nearest of the two (bars beyond 21:9; a portrait output keeps the picture's shape).
@@ -51,7 +58,7 @@ WinsysRect WinsysFillOutside(int outputWidth, int outputHeight, int width, int h
 }
 
 BackBufferPlacement WinsysPlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill) {
-  if (!fill && wideView) WideShape(outputWidth, outputHeight, &width, &height);
+  if (!fill && !ViewIs("fit")) WideShape(outputWidth, outputHeight, &width, &height);
   if (fill) {
     WinsysRect r = WinsysFillOutside(outputWidth, outputHeight, width, height);
     return BackBufferPlacement{outputWidth, outputHeight, r.x, r.y, r.width, r.height};
@@ -62,15 +69,11 @@ BackBufferPlacement WinsysPlaceFrame(int outputWidth, int outputHeight, int widt
 
 BackBufferPlacement WinsysPlaceFrameInOutput(int outputWidth, int outputHeight, int width, int height, bool fill) {
   if (fill) return WinsysPlaceFrame(outputWidth, outputHeight, width, height, true);
-  if (wideView) WideShape(outputWidth, outputHeight, &width, &height);
+  if (!ViewIs("fit")) WideShape(outputWidth, outputHeight, &width, &height);
   WinsysRect r = WinsysFitInside(outputWidth, outputHeight, width, height);
   return BackBufferPlacement{outputWidth, outputHeight, r.x, r.y, r.width, r.height};
 }
 
-void Win32SetFillScreen(bool fill) { fillsScreen = fill; }
+bool Win32FillsScreen() { return ViewIs("fill"); }
 
-bool Win32FillsScreen() { return fillsScreen; }
-
-void Win32SetWideView(bool wide) { wideView = wide; }
-
-bool Win32WideView() { return wideView && !fillsScreen; }
+bool Win32WideView() { return !ViewIs("fit") && !ViewIs("fill"); }

@@ -41,14 +41,17 @@ struct FilledDrivers {
 
 bool videoStarted = false;
 bool waylandSession = false;  // our own Wayland connection is up
+bool x11HostSession = false;  // a hack drawing into a named X window, without SDL video
 int cursorCounter = 0;
 BackBufferPlacement lastPlacement = {};
 
-// Waits, the pointer and the screen are SDL's once it runs, else the Wayland connection's.
+// Waits, the pointer and the screen are SDL's once it runs (a window of its own may start it
+// later), else the Wayland connection's or the X11 host's.
 const WinsysDriver* SessionDriver() {
   WinsysInitVideo();
   if (WinsysSdlRunning()) return WinsysFilled(&winsysSdlDriver);
   if (waylandSession) return WinsysFilled(&winsysWaylandDriver);
+  if (x11HostSession) return WinsysFilled(&winsysX11HostDriver);
   return WinsysFilled(&winsysHeadlessDriver);
 }
 
@@ -84,12 +87,13 @@ void WinsysInitVideo() {
   videoStarted = true;
   LinuxInstallSignalHandlers();
   waylandSession = WaylandConnect();
-  if (!waylandSession) WinsysSdlReady();
+  if (!waylandSession) x11HostSession = WinsysX11HostSession();
+  if (!waylandSession && !x11HostSession) WinsysSdlReady();
 }
 
 bool WinsysHasDisplay() {
   WinsysInitVideo();
-  return waylandSession || WinsysSdlReady();
+  return waylandSession || x11HostSession || WinsysSdlReady();
 }
 
 void WinsysCreateWindow(Win32Window* window) {

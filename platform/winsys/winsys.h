@@ -116,6 +116,11 @@ bool WinsysDisplayAsleep();
 // The X11 window the full-screen run draws into instead of its own (XSCREENSAVER_WINDOW,
 // -window-id N, --window-id N, -root); 0 when none.
 unsigned long WinsysSaverHostWindowId();
+// True when that window exists: the run draws through our own X connection alone and starts no
+// SDL video (nor the D-Bus connection SDL's video opens).
+bool WinsysX11HostSession();
+// The X screen's refresh rate, asked once; 0 when not known.
+int WinsysX11RefreshRate();
 // The X11 connection's file descriptor, or -1 when there is none, so a wait can include it.
 int WinsysX11ConnectionFd();
 // The visual of X11 window `id`, which an OpenGL surface on it must match; 0 when not known.
@@ -141,10 +146,8 @@ WinsysRect WinsysFillOutside(int outputWidth, int outputHeight, int width, int h
 BackBufferPlacement WinsysPlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill);
 // The same for a back buffer that covers the whole output: the picture placed inside it.
 BackBufferPlacement WinsysPlaceFrameInOutput(int outputWidth, int outputHeight, int width, int height, bool fill);
-// Filling the screen, cropped (--fill, registry value "fit"), else letterboxed or the wide view.
-void Win32SetFillScreen(bool fill);
+// The view the system chose (the hint "view", hints.h): filling the screen, cropped; else
+// letterboxed, or the wide view (the default), where the picture is stretched over the output up
+// to 21:9 for an application that widens its drawing space to the same shape.
 bool Win32FillsScreen();
-// The wide view (the default; --wide, "fit"="wide"), where not filling: the picture stretched over
-// the output up to 21:9 for an application that widens its drawing space to the same shape.
-void Win32SetWideView(bool wide);
 bool Win32WideView();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hints.h"
 #include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/soft/rasterizer.h"
 #include "platform/d3d8/soft/software_device.h"
@@ -145,7 +146,9 @@ TEST(BackBufferSize, EnvironmentSizeIsTakenWhenWellFormedAndIgnoredOtherwise) {
   EXPECT_EQ(sizeWith("32x24"), std::make_pair(32, 24));
   EXPECT_EQ(sizeWith("32x24x"), std::make_pair(8, 6));
   EXPECT_EQ(sizeWith("0x24"), std::make_pair(8, 6));
-  EXPECT_EQ(sizeWith("5000x24"), std::make_pair(8, 6));
+  EXPECT_EQ(sizeWith("20000x24"), std::make_pair(8, 6));
+  EXPECT_EQ(sizeWith(" 32x24"), std::make_pair(8, 6));
+  EXPECT_EQ(sizeWith("32x24 "), std::make_pair(8, 6));
   EXPECT_EQ(sizeWith("wide"), std::make_pair(8, 6));
 }
 
@@ -153,7 +156,7 @@ TEST(BackBufferSize, EnvironmentSizeIsTakenWhenWellFormedAndIgnoredOtherwise) {
 // wide view stretched to the shape the application widens its space to), never stretched as such.
 TEST(BackBufferSize, AGivenSizeShowsThePictureAsSuchAScreenWould) {
   ScopedEnv size("VESPERGLEN_SIZE", "1920x1080");
-  Win32SetWideView(false);
+  SetHint(kHintView, "fit");
   {
     ScaledDevice d(800, 600);
     d.Rect(-1.0f, -1.0f, 1.0f, 1.0f, 0xFFFFFFFF);
@@ -166,7 +169,7 @@ TEST(BackBufferSize, AGivenSizeShowsThePictureAsSuchAScreenWould) {
     EXPECT_EQ(pixels[540 * 1920 + 1679] & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(pixels[540 * 1920 + 1680] & 0xFFFFFF, 0u);
   }
-  Win32SetWideView(true);
+  SetHint(kHintView, nullptr);
   ScaledDevice d(800, 600);
   d.Rect(-1.0f, -1.0f, 1.0f, 1.0f, 0xFFFFFFFF);
   int width = 0, height = 0;
@@ -176,7 +179,7 @@ TEST(BackBufferSize, AGivenSizeShowsThePictureAsSuchAScreenWould) {
 }
 
 TEST(FramePlacement, FitLetterboxesAndFillCropsWhatDoesNotFit) {
-  Win32SetWideView(false);
+  SetHint(kHintView, "fit");
   BackBufferPlacement fit = WinsysPlaceFrame(1920, 1080, 800, 600, false);
   EXPECT_EQ(fit.width, 1440);
   EXPECT_EQ(fit.height, 1080);
@@ -208,13 +211,13 @@ TEST(FramePlacement, FitLetterboxesAndFillCropsWhatDoesNotFit) {
       ASSERT_LE(f.pictureY, 0);
     }
   }
-  Win32SetWideView(true);
+  SetHint(kHintView, nullptr);
 }
 
 // The wide view stretches the picture over the output's own shape from 4:3 to 21:9, and no
 // further: bars beyond 21:9, and a portrait output keeps the picture's shape.
 TEST(FramePlacement, TheWideViewTakesTheOutputsShapeUpTo21By9) {
-  Win32SetWideView(true);
+  SetHint(kHintView, nullptr);
   BackBufferPlacement wide = WinsysPlaceFrame(1920, 1080, 800, 600, false);
   EXPECT_EQ(wide.width, 1920);
   EXPECT_EQ(wide.height, 1080);

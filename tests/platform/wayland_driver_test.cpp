@@ -7,17 +7,13 @@
 
 #include <cstring>
 
-#include "platform/win32/command_options.h"
+#include "hints.h"
 #include "platform/winsys/wayland/wayland_driver.h"
 
 namespace {
 
 bool SameRect(const WinsysRect& a, const WinsysRect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-Win32Options Parse(std::initializer_list<const char*> arguments) {
-  return Win32ParseOptions(int(arguments.size()), arguments.begin());
 }
 
 }  // namespace
@@ -41,7 +37,7 @@ TEST(WaylandDriver, BuffersHaveTheOutputsOwnPixelSize) {
 // Frames cover the whole output, the picture placed inside, so that any buffer the compositor
 // reads can be drawn into directly; the picture's rectangle is the one a plain fit gives.
 TEST(WaylandDriver, FramesCoverTheOutputWithThePictureWhereAFitPutsIt) {
-  Win32SetWideView(false);
+  SetHint(kHintView, "fit");
   BackBufferPlacement fit = WinsysPlaceFrameInOutput(1920, 1080, 800, 600, false);
   WinsysRect rect = WinsysFitInside(1920, 1080, 800, 600);
   EXPECT_EQ(fit.width, 1920);
@@ -50,7 +46,7 @@ TEST(WaylandDriver, FramesCoverTheOutputWithThePictureWhereAFitPutsIt) {
   BackBufferPlacement fill = WinsysPlaceFrameInOutput(1920, 1080, 800, 600, true);
   BackBufferPlacement plainFill = WinsysPlaceFrame(1920, 1080, 800, 600, true);
   EXPECT_EQ(std::memcmp(&fill, &plainFill, sizeof fill), 0);
-  Win32SetWideView(true);
+  SetHint(kHintView, nullptr);
 }
 
 TEST(WaylandDriver, AnotherOutputGetsThePictureWithItsAspectKept) {
@@ -87,14 +83,6 @@ TEST(WaylandDriver, KeysAreKnownByTheirPlaceOnTheKeyboard) {
   EXPECT_EQ(WaylandVirtualKey(88), WPARAM(VK_F1 + 11));
   EXPECT_EQ(WaylandVirtualKey(103), WPARAM(VK_UP));
   EXPECT_EQ(WaylandVirtualKey(999), WPARAM(0xFF));
-}
-
-TEST(WaylandDriver, BackgroundIsAnOptionOfOurs) {
-  Win32Options o = Parse({"--background"});
-  EXPECT_TRUE(o.background);
-  EXPECT_EQ(o.error, nullptr);
-  EXPECT_TRUE(Parse({"-background", "--fill"}).background);
-  EXPECT_FALSE(Parse({"/s"}).background);
 }
 
 // The compositor going away closes the saver window through the queue, so the run ends as when it

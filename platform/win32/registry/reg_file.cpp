@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hints.h"
+
 // Defined in process.cpp.
 std::string Win32ExecutableDir();
 
@@ -23,6 +25,11 @@ namespace {
 // Far more than any settings file holds (16,000 keys take about 1 MB); a larger file is not read,
 // so a huge one neither fills memory nor holds up the start.
 constexpr off_t kMaxRegFileBytes = off_t(16) << 20;
+
+std::string HintPath(const char* name) {
+  const char* value = HintText(name);
+  return value != nullptr ? value : "";
+}
 
 std::string EnvironmentPath(const char* variable) {
   const char* value = std::getenv(variable);
@@ -60,7 +67,7 @@ const std::string& Resolved(ResolvedPath* memo, const std::string& given) {
 }  // namespace
 
 const std::string& UserFilePath() {
-  std::string path = EnvironmentPath("VESPERGLEN_REGISTRY");
+  std::string path = HintPath("VESPERGLEN_REGISTRY");
   if (path.empty()) {
     std::string config = EnvironmentPath("XDG_CONFIG_HOME");
     if (config.empty()) config = EnvironmentPath("HOME") + "/.config";
@@ -71,7 +78,7 @@ const std::string& UserFilePath() {
 
 // Empty when there is none.
 const std::string& MachineFilePath() {
-  std::string path = EnvironmentPath("VESPERGLEN_MACHINE_REGISTRY");
+  std::string path = HintPath("VESPERGLEN_MACHINE_REGISTRY");
   if (path.empty()) {
     std::string exeDir = Win32ExecutableDir();
     const std::string candidates[] = {exeDir + "/share/vesperglen/registry.reg",

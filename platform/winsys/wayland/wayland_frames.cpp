@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "platform/record/frame_count.h"
-#include "platform/win32/command_options.h"
+#include "hints.h"
 #include "platform/winsys/frame_pacing.h"
 #include "platform/winsys/wayland/wayland_driver.h"
 #include "platform/winsys/frame_pixels.h"
@@ -126,7 +126,7 @@ bool WaylandCreate(Win32Window* window) {
     return false;
   }
   wayland.window = window;
-  wayland.background = Win32CommandLineOptions().background;
+  wayland.background = HintFlag(kHintBackground);
   // Nothing would ever show, and only SIGTERM would end it: a script should learn at once.
   if (wayland.background && !WaylandHasLayerShell()) {
     std::fprintf(stderr, "The compositor offers no layer shell: --background has no background layer to draw on.\n");

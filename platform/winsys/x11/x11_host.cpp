@@ -21,9 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/win32/command_options.h"
 #include "platform/winsys/winsys.h"
 #include "platform/winsys/frame_pixels.h"
+#include "hints.h"
 #include "platform/winsys/x11/x11_xlib.h"
 
 namespace {
@@ -393,12 +393,22 @@ unsigned long WinsysX11WindowVisual(unsigned long id) {
 }
 
 unsigned long WinsysSaverHostWindowId() {
-  const Win32Options& options = Win32CommandLineOptions();
   // The daemon's window stands in for the root window (it covers it), as for every hack.
-  unsigned long id = Win32ParseWindowId(options.windowId);
-  if (id == 0) id = Win32ParseWindowId(std::getenv("XSCREENSAVER_WINDOW"));
-  if (id == 0 && (options.root || options.background)) id = RootWindowId();
+  unsigned long id = HintWindowId(kHintWindowId);
+  if (id == 0) id = HintWindowId("XSCREENSAVER_WINDOW");
+  if (id == 0 && (HintFlag(kHintRoot) || HintFlag(kHintBackground))) id = RootWindowId();
   return id;
+}
+
+bool WinsysX11HostSession() {
+  const unsigned long id = WinsysSaverHostWindowId();
+  int width = 0, height = 0;
+  return id != 0 && X11WindowSize(id, &width, &height);
+}
+
+int WinsysX11RefreshRate() {
+  static const int rate = X11RefreshRate();
+  return rate;
 }
 
 int WinsysX11ConnectionFd() { return xlib.display != nullptr ? ConnectionNumber(xlib.display) : -1; }
@@ -536,6 +546,13 @@ void X11WaitUnseen(Win32Window* window, DWORD milliseconds) {
   poll(&descriptor, 1, int(milliseconds));
 }
 
+// The session of a hack drawing into the daemon's window: the daemon takes the input and shows
+// the pointer; the screen is the root window.
+void X11WaitForEvents(DWORD milliseconds) { WinsysWaitOnConnections(milliseconds); }
+bool X11PointerWindow(Win32Window**, POINT*) { return false; }
+bool X11ScreenSize(int* width, int* height) { return X11WindowSize(RootWindowId(), width, height); }
+void X11ShowCursor(bool) {}
+
 }  // namespace
 
 // The host window itself, on our own connection, for a device that draws with OpenGL.
@@ -563,10 +580,10 @@ const WinsysDriver winsysX11HostDriver = {
     X11FreeSharedFrame,
     nullptr,
     X11PumpEvents,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    X11WaitForEvents,
+    X11PointerWindow,
+    X11ScreenSize,
+    X11ShowCursor,
     false,
     X11NativeWindow,
     X11FrameSeen,
