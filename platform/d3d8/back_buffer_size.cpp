@@ -22,7 +22,7 @@ bool ParseSize(const char* text, int* width, int* height) {
   int w = 0, h = 0;
   char tail = 0;
   if (std::sscanf(text, "%dx%d%c", &w, &h, &tail) != 2) return false;
-  if (w < 1 || h < 1 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return false;
+  if (w < 1 || h < 1 || w > kMaxBackBufferSide || h > kMaxBackBufferSide) return false;
   *width = w;
   *height = h;
   return true;
@@ -33,7 +33,7 @@ bool SizeFromEnvironment(int* width, int* height) {
   if (text == nullptr || text[0] == '\0') return false;
   if (ParseSize(text, width, height)) return true;
   static bool told = false;
-  if (!told) std::fprintf(stderr, "VESPERGLEN_SIZE=%s is not WxH (1 to %d each); ignored\n", text, kMaxSurfaceSide);
+  if (!told) std::fprintf(stderr, "VESPERGLEN_SIZE=%s is not WxH (1 to %d each); ignored\n", text, kMaxBackBufferSide);
   told = true;
   return false;
 }
@@ -44,8 +44,7 @@ bool Recording() {
 }
 
 bool Fits(const BackBufferPlacement& p) {
-  return p.width >= 1 && p.height >= 1 && p.width <= kMaxSurfaceSide && p.height <= kMaxSurfaceSide &&
-         p.pictureWidth >= 1 && p.pictureHeight >= 1;
+  return p.width >= 1 && p.height >= 1 && p.pictureWidth >= 1 && p.pictureHeight >= 1;
 }
 
 }  // namespace
@@ -60,13 +59,13 @@ BackBufferPlacement ChooseBackBuffer(HWND window, int logicalWidth, int logicalH
   BackBufferPlacement placement;
   if (!Recording() && window != nullptr &&
       Win32FramePlacement(window, logicalWidth, logicalHeight, &placement) && Fits(placement)) {
-    return placement;
+    return LimitBackBuffer(placement, kMaxBackBufferSide);
   }
   return Whole(logicalWidth, logicalHeight);
 }
 
 void AdapterForceBackBufferSize(int width, int height) {
-  bool valid = width >= 1 && height >= 1 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide;
+  bool valid = width >= 1 && height >= 1 && width <= kMaxBackBufferSide && height <= kMaxBackBufferSide;
   forcedWidth = valid ? width : 0;
   forcedHeight = valid ? height : 0;
 }
