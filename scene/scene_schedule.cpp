@@ -88,7 +88,7 @@ void TellMissingBackground(int scene, const Refusals& refused) {
     return;
   }
   char name[48];
-  // The design's own name for it, the last choice.
+  // The plain picture's name, the last choice.
   std::snprintf(name, sizeof name, kBackgroundChoices[std::size(kBackgroundChoices) - 1].format, scene);
   if (!FirstTelling(name)) return;
   std::fprintf(stderr, "%s: Couldn't load the background %s; the scene shows without it\n", kProductTitle, name);
