@@ -24,7 +24,7 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
     HRESULT result = DeviceBase::BeginScene();
     // A frame nobody will see is not drawn either: its clears and draws are dropped. Everything
     // else (states, resources, the present) goes on as usual.
-    if (SUCCEEDED(result)) unseen = Window() != nullptr && !Win32FrameSeen(Window());
+    if (SUCCEEDED(result)) unseen = Window() != nullptr && !WinsysFrameSeen(Window());
     return result;
   }
   HRESULT WINAPI Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,

@@ -6,7 +6,7 @@
 
 void SoftDevice::ReleaseSharedFrame() {
   if (!backBuffer || !backBuffer->shared) return;
-  Win32FreeSharedFrame(backBuffer->shared);
+  WinsysFreeSharedFrame(backBuffer->shared);
   backBuffer->shared = nullptr;
 }
 
@@ -29,9 +29,9 @@ HRESULT SoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, c
   if (window) {
     DrawFrameRateOverlay(backBuffer->Pixels(), int(backBuffer->width), int(backBuffer->height),
                          int(backBuffer->width), 0);
-    Win32ShowFrame(window, backBuffer->Pixels(), int(backBuffer->width), int(backBuffer->height),
+    WinsysShowFrame(window, backBuffer->Pixels(), int(backBuffer->width), int(backBuffer->height),
                    int(backBuffer->width) * 4, waitForRetrace);
-    if (backBuffer->shared) backBuffer->shared = Win32NextSharedFrame(window, backBuffer->shared);
+    if (backBuffer->shared) backBuffer->shared = WinsysNextSharedFrame(window, backBuffer->shared);
   }
   FollowWindowSize();
   ++presentCount;
