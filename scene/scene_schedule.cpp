@@ -53,17 +53,44 @@ constexpr BackgroundChoice kBackgroundChoices[] = {{"_a_back%i_wide@2x.jpg", kWi
                                                    {"_a_back%i@2x.jpg", kPictureWidth, 2},
                                                    {"_a_back%i.jpg", kPictureWidth, 1}};
 
-// Scenes whose background could not be loaded and that were named on stderr, a bit each: the scene
-// then shows on an empty background, and someone making scenes needs to know which file failed.
-unsigned missingBackgroundsTold = 0;
+// Background files named on stderr, once a run each: the scene then shows on another picture or
+// on an empty background, and someone making scenes needs to know which file failed, but not at
+// every scene change.
+constexpr int kMaxToldPictures = 32;
+char toldPictures[kMaxToldPictures][48];
+int toldPictureCount = 0;
 
-void TellMissingBackground(int scene) {
-  const unsigned bit = 1u << (scene & 31);
-  if ((missingBackgroundsTold & bit) != 0) return;
-  missingBackgroundsTold |= bit;
+bool FirstTelling(const char* name) {
+  for (int i = 0; i < toldPictureCount; ++i) {
+    if (std::strcmp(toldPictures[i], name) == 0) return false;
+  }
+  if (toldPictureCount == kMaxToldPictures) return false;
+  std::snprintf(toldPictures[toldPictureCount++], sizeof toldPictures[0], "%s", name);
+  return true;
+}
+
+// The files of a scene that were found but refused, with why.
+struct Refusals {
+  char names[std::size(kBackgroundChoices)][48];
+  char why[std::size(kBackgroundChoices)][sizeof TextureManager::refusal];
+  int count;
+};
+
+void TellRefusals(const Refusals& refused, const char* instead) {
+  for (int i = 0; i < refused.count; ++i) {
+    if (FirstTelling(refused.names[i])) std::fprintf(stderr, "%s: %s; %s\n", kProductTitle, refused.why[i], instead);
+  }
+}
+
+void TellMissingBackground(int scene, const Refusals& refused) {
+  if (refused.count > 0) {
+    TellRefusals(refused, "the scene shows without a background");
+    return;
+  }
   char name[48];
-  // The design's own name for it, the last choice.
+  // The plain picture's name, the last choice.
   std::snprintf(name, sizeof name, kBackgroundChoices[std::size(kBackgroundChoices) - 1].format, scene);
+  if (!FirstTelling(name)) return;
   std::fprintf(stderr, "%s: Couldn't load the background %s; the scene shows without it\n", kProductTitle, name);
 }
 
@@ -131,17 +158,27 @@ void StepLight() {
 
 TextureRecord* LoadSceneBackground(int scene) {
   bool wide = drawingSpace.width > float(kPictureWidth);
+  Refusals refused{};
   for (const BackgroundChoice& choice : kBackgroundChoices) {
     if (!Wanted(choice, wide)) continue;
     char name[48];
     std::snprintf(name, sizeof name, choice.format, scene);
     TextureRecord* record =
         textureManager.LoadBackgroundTexture(name, choice.width * choice.scale, kPictureHeight * choice.scale);
-    if (record == nullptr) continue;
+    if (record == nullptr) {
+      if (textureManager.refusal[0] != '\0') {
+        std::snprintf(refused.names[refused.count], sizeof refused.names[0], "%s", name);
+        std::snprintf(refused.why[refused.count++], sizeof refused.why[0], "%s", textureManager.refusal);
+      }
+      continue;
+    }
+    char instead[80];
+    std::snprintf(instead, sizeof instead, "%s is drawn instead", name);
+    TellRefusals(refused, instead);
     record->scale = choice.scale;
     return record;
   }
-  TellMissingBackground(scene);
+  TellMissingBackground(scene, refused);
   return nullptr;
 }
 
@@ -251,6 +288,6 @@ void ResetSceneSchedule() {
   changeTimer = -1.0f;
   lightVariant = 2;
   lightTimer = 0.0f;
-  missingBackgroundsTold = 0;
+  toldPictureCount = 0;
   ResetSunLight();
 }

@@ -20,8 +20,7 @@ BackBufferPlacement Whole(int width, int height) { return BackBufferPlacement{wi
 bool Recording() { return HintText("VESPERGLEN_CAPTURE") != nullptr; }
 
 bool Fits(const BackBufferPlacement& p) {
-  return p.width >= 1 && p.height >= 1 && p.width <= kMaxSurfaceSide && p.height <= kMaxSurfaceSide &&
-         p.pictureWidth >= 1 && p.pictureHeight >= 1;
+  return p.width >= 1 && p.height >= 1 && p.pictureWidth >= 1 && p.pictureHeight >= 1;
 }
 
 }  // namespace
@@ -36,13 +35,13 @@ BackBufferPlacement ChooseBackBuffer(HWND window, int logicalWidth, int logicalH
   BackBufferPlacement placement;
   if (!Recording() && window != nullptr &&
       WinsysFramePlacement(window, logicalWidth, logicalHeight, &placement) && Fits(placement)) {
-    return placement;
+    return LimitBackBuffer(placement, kMaxBackBufferSide);
   }
   return Whole(logicalWidth, logicalHeight);
 }
 
 void AdapterForceBackBufferSize(int width, int height) {
-  bool valid = width >= 1 && height >= 1 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide;
+  bool valid = width >= 1 && height >= 1 && width <= kMaxBackBufferSide && height <= kMaxBackBufferSide;
   forcedWidth = valid ? width : 0;
   forcedHeight = valid ? height : 0;
 }

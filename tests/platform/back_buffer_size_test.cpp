@@ -152,6 +152,57 @@ TEST(BackBufferSize, EnvironmentSizeIsTakenWhenWellFormedAndIgnoredOtherwise) {
   EXPECT_EQ(sizeWith("wide"), std::make_pair(8, 6));
 }
 
+// 5K and 8K screens get back buffers of their own size, drawn to the last row and column; a
+// reset moves between them.
+TEST(BackBufferSize, TheSoftwareDeviceDrawsFiveAndEightKBackBuffersWhole) {
+  IDirect3D8* direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferWidth = 5120;
+  p.BackBufferHeight = 2880;
+  p.BackBufferFormat = D3DFMT_X8R8G8B8;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3D_OK);
+  for (UINT width : {5120u, 7680u, 5120u}) {
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = width * 9 / 16;
+    ASSERT_EQ(device->Reset(&p), D3D_OK) << width;
+    int w = 0, h = 0;
+    SoftwareDeviceBackBufferSize(device, &w, &h);
+    EXPECT_EQ(w, int(width));
+    EXPECT_EQ(h, int(width * 9 / 16));
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetVertexShader(kClipFormat);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    // The right half of the lowest quarter.
+    ClipVertex v[4] = {{0, -0.5f, 0.5f, 0xFFFF8000}, {1, -0.5f, 0.5f, 0xFFFF8000}, {0, -1, 0.5f, 0xFFFF8000},
+                       {1, -1, 0.5f, 0xFFFF8000}};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ClipVertex)), D3D_OK);
+    device->EndScene();
+    IDirect3DSurface8* surface = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto pixel = [&](int x, int y) {
+      return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch +
+                                                size_t(x) * 4) & 0x00FFFFFFu;
+    };
+    EXPECT_EQ(pixel(w - 1, h - 1), 0xFF8000u) << width;
+    EXPECT_EQ(pixel(w / 2, h * 3 / 4), 0xFF8000u) << width;
+    EXPECT_EQ(pixel(w / 2 - 1, h - 1), 0u) << width;
+    EXPECT_EQ(pixel(w - 1, h * 3 / 4 - 1), 0u) << width;
+    surface->UnlockRect();
+    surface->Release();
+  }
+  p.BackBufferWidth = 8193;
+  EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->Release(), 0u);
+  direct3D->Release();
+}
+
 // A given size is a screen of that size: the 4:3 space sits in it with bars (or cropped, or in the
 // wide view stretched to the shape the application widens its space to), never stretched as such.
 TEST(BackBufferSize, AGivenSizeShowsThePictureAsSuchAScreenWould) {

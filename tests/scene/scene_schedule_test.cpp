@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -245,6 +246,50 @@ TEST_F(SceneScheduleTest, ABackgroundThatCannotBeLoadedIsNamedOnceOnStderr) {
   EXPECT_NE(said.find("_a_back1.jpg"), std::string::npos) << said;
   EXPECT_EQ(said.find("_a_back1.jpg"), said.rfind("_a_back1.jpg")) << said;
   EXPECT_EQ(said.find("_a_back2.jpg"), std::string::npos) << said;
+}
+
+// A background that does not decode is a missing one; a large one that is broken or not twice
+// the plain size gives way to the plain one; each with one line naming the file.
+TEST_F(SceneScheduleTest, BackgroundsThatDoNotDecodeOrAreNotTheirSizeFallBackWithOneLineEach) {
+  auto write = [](const std::string& name, const Bytes& picture, int planeBytes) {
+    Bytes file = picture;
+    file.insert(file.end(), size_t(planeBytes), 0x80);
+    WriteTextFile(name, std::string(file.begin(), file.end()));
+  };
+  Bytes plain = EncodeJpeg(800, 600, SolidPixels(800, 600, 0x204060));
+  write("_a_back1.jpg", DeclaringSize(EncodeJpeg(8, 8, SolidPixels(8, 8, 0)), 65000, 65000), 64);
+  write("_a_back2@2x.jpg", DeclaringSize(EncodeJpeg(8, 8, SolidPixels(8, 8, 0)), 65000, 65000), 64);
+  write("_a_back2.jpg", plain, 800 * 600);
+  write("_a_back3@2x.jpg", plain, 800 * 600);  // a plain picture under the large name
+  write("_a_back3.jpg", plain, 800 * 600);
+  write("_a_back4@2x.jpg", EncodeJpeg(1600, 1200, SolidPixels(1600, 1200, 0x204060)), 1600 * 1200);
+  largePictures = true;
+  testing::internal::CaptureStderr();
+  TextureRecord* missing = LoadSceneBackground(1);
+  TextureRecord* broken = LoadSceneBackground(2);
+  TextureRecord* small = LoadSceneBackground(3);
+  TextureRecord* large = LoadSceneBackground(4);
+  textureManager.ReleaseTexture(broken);
+  textureManager.ReleaseTexture(small);
+  broken = LoadSceneBackground(2);  // the next time round: nothing said again
+  small = LoadSceneBackground(3);
+  std::string said = testing::internal::GetCapturedStderr();
+  largePictures = false;
+  EXPECT_EQ(missing, nullptr);
+  ASSERT_NE(broken, nullptr);
+  EXPECT_STREQ(broken->name, "_a_back2.jpg");
+  EXPECT_EQ(broken->scale, 1);
+  ASSERT_NE(small, nullptr);
+  EXPECT_STREQ(small->name, "_a_back3.jpg");
+  EXPECT_EQ(small->scale, 1);
+  ASSERT_NE(large, nullptr);
+  EXPECT_STREQ(large->name, "_a_back4@2x.jpg");
+  EXPECT_EQ(large->scale, 2);
+  for (const char* name : {"_a_back1.jpg", "_a_back2@2x.jpg", "_a_back3@2x.jpg"}) {
+    EXPECT_NE(said.find(name), std::string::npos) << name << ": " << said;
+    EXPECT_EQ(said.find(name), said.rfind(name)) << name << ": " << said;
+  }
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
 }
 
 TEST_F(SceneScheduleTest, DayCycleStepsTheLightEveryTwentySeconds) {

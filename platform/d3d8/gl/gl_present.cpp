@@ -26,8 +26,7 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, con
                         (interval == D3DPRESENT_INTERVAL_DEFAULT && !parameters.Windowed);
   HWND window = destWindowOverride ? destWindowOverride : Window();
   if (window) ShowFrame(waitForRetrace);
-  BackBufferPlacement wanted =
-      ChooseBackBuffer(Window(), int(parameters.BackBufferWidth), int(parameters.BackBufferHeight));
+  BackBufferPlacement wanted = FittingPlacement();
   if (std::memcmp(&wanted, &placement, sizeof wanted) != 0) {
     DestroyBackBuffer();
     CreateBackBuffer();

@@ -73,7 +73,7 @@ struct RasterState {
   DWORD maxMipLevel;
 };
 
-constexpr int kMaxSpanWidth = 4096;
+constexpr int kMaxSpanWidth = 8192;
 
 // Runs of a texture level's texels that are opaque together with their eight neighbours, row by
 // row: wherever a point or bilinear sample near the middle of a run falls, it reads only opaque

@@ -14,7 +14,7 @@ void SetColor(RasterVertex& v, uint32_t c) {
   v.b = float(c & 255);
 }
 
-static_assert(kMaxSpanWidth >= kMaxSurfaceSide, "a back buffer's row is one span");
+static_assert(kMaxSpanWidth >= kMaxBackBufferSide, "a back buffer's row is one span");
 
 // Moves pre-transformed screen positions given for the asked-for size onto the placement.
 void ScalePretransformed(RasterVertex* vertices, UINT count, const BackBufferPlacement& placement,
