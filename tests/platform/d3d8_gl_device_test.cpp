@@ -18,6 +18,7 @@
 #include "platform/d3d8/gl/gl_device.h"
 #include "platform/d3d8/soft/software_device.h"
 #include "platform/winsys/winsys.h"
+#include "hints.h"
 #include "support/test_vertices.h"
 
 namespace {
@@ -224,6 +225,7 @@ class GlDevice : public ::testing::Test {
       EXPECT_EQ(gl->Release(), 0u);
     }
     AdapterForceBackBufferSize(0, 0);
+    SetHint(kHintView, nullptr);
     if (direct3D) {
       EXPECT_EQ(direct3D->Release(), 0u);
     }
@@ -594,7 +596,7 @@ TEST_F(GlDevice, ABackBufferPastTheDriversLimitIsDrawnAtTheLargestItTakes) {
   EXPECT_EQ(gl->Release(), 0u);
   GlDeviceLimitBackBufferSide(2048);
   AdapterForceBackBufferSize(5120, 2880);
-  Win32SetWideView(false);
+  SetHint(kHintView, "fit");
   testing::internal::CaptureStderr();
   gl = MakeDevice(direct3D, "gl", 160, 120, D3DFMT_X8R8G8B8);
   ASSERT_NE(gl, nullptr);
