@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kMaxFrameRate = 1000;
+constexpr int kMaxIdleTimeout = 86400;
 
 Win32Options processOptions = Win32ParseOptions(0, nullptr);
 // The settings as stored, from the last patched read, so a write keeps them.
@@ -70,8 +71,9 @@ const Field kFields[] = {
     {&Win32Options::dayCycle, offsetof(Settings, dayCycle), sizeof(Settings::dayCycle)},
 };
 
-// A dword, or a string of decimal digits as a hand-written file may hold; -1 otherwise.
-int StoredNumber(HKEY key, const char* name) {
+}  // namespace
+
+int Win32StoredNumber(HKEY key, const char* name) {
   BYTE value[64] = {};
   DWORD type = 0, size = sizeof value;
   if (RegQueryValueExA(key, name, nullptr, &type, value, &size) != ERROR_SUCCESS) return -1;
@@ -89,8 +91,6 @@ int StoredNumber(HKEY key, const char* name) {
   return number;
 }
 
-}  // namespace
-
 unsigned long Win32ParseWindowId(const char* text) {
   if (text == nullptr) return 0;
   bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -105,7 +105,7 @@ unsigned long Win32ParseWindowId(const char* text) {
 
 Win32Options Win32ParseOptions(int argc, const char* const* argv) {
   Win32Options o{};
-  o.sceneTime = o.clock = o.music = o.sounds = o.dayCycle = o.maxFps = -1;
+  o.sceneTime = o.clock = o.music = o.sounds = o.dayCycle = o.maxFps = o.idleTimeout = -1;
   for (int i = 0; i < argc; ++i) {
     const char* a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -128,6 +128,12 @@ Win32Options Win32ParseOptions(int argc, const char* const* argv) {
       o.verbose = true;
     } else if (Is(a, "max-fps")) {
       if (!SmallNumber(next, 0, kMaxFrameRate, &o.maxFps) && o.error == nullptr) o.error = a;
+      if (next != nullptr) ++i;
+    } else if (Is(a, "idle") || Is(a, "autostart")) {
+      o.idle = true;
+      o.autostart = o.autostart || Is(a, "autostart");
+    } else if (Is(a, "timeout")) {
+      if (!SmallNumber(next, 1, kMaxIdleTimeout, &o.idleTimeout) && o.error == nullptr) o.error = a;
       if (next != nullptr) ++i;
     } else if (Is(a, "help") || std::strcmp(a, "-h") == 0) {
       o.help = true;
@@ -195,6 +201,10 @@ const char* Win32OptionsHelp() {
          "                              registry values \"latitude\" and \"longitude\") says\n"
          "                              the saver is\n"
          "  --day-cycle, --no-day-cycle the same as --light cycle, --light off\n"
+         "  --idle             stay in the Wayland session and show the saver on every output\n"
+         "                     when the desktop has been idle for a while; activity ends it\n"
+         "  --timeout SECONDS  with --idle: the idle time before the saver shows (else the\n"
+         "                     registry value \"idletimeout\", in seconds, default 600)\n"
          "  --help             show this text\n"
          "\n"
          "The settings options apply to this run only; the settings dialog keeps the stored ones.\n"
@@ -244,7 +254,7 @@ void Win32SettingsRead(HKEY key, uint8_t* data, uint32_t size) {
   // A value too long for the buffer is no "fill" either.
   if (fitRead == ERROR_MORE_DATA) fit[0] = '\0';
   if (fitRead == ERROR_SUCCESS || fitRead == ERROR_MORE_DATA) Win32ApplyStoredFit(fit);
-  Win32SetStoredMaxFps(StoredNumber(key, "maxfps"));
+  Win32SetStoredMaxFps(Win32StoredNumber(key, "maxfps"));
 }
 
 void Win32ApplyStoredFit(const char* value) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/linux/idle/idle_watch.h"
 #include "platform/record/frame_count.h"
 #include "platform/win32/command_options.h"
 #include "platform/win32/win32_internal.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vesperglen: %s is not understood (see --help)\n", options.error);
     return 1;
   }
+  if (options.idle) return IdleWatch(argc, argv);
   const int result = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL);
   FrameCountEnd();
   return result;

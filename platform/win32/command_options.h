@@ -23,6 +23,10 @@ struct Win32Options {
   int sceneTime;  // 0..6: 30 s, 1, 2, 3, 5, 10 min, eternity
   int clock, music, sounds;  // 0 or 1
   int dayCycle;              // --light: 0 off, 1 cycle, 2 sun (--day-cycle, --no-day-cycle: 1, 0)
+  // The idle watcher (platform/linux/idle/).
+  bool idle;         // --idle: watch the Wayland session and show the saver when it is idle
+  bool autostart;    // --autostart: --idle as started at login, which steps aside quietly
+  int idleTimeout;   // --timeout SECONDS: idle time before the saver shows; -1 not given
 };
 
 // Parses argv (without argv[0]); unknown arguments set `error` only when they look like options
@@ -48,6 +52,9 @@ void Win32UnpatchWrittenSettings(uint8_t* data, uint32_t size);
 bool Win32SettingsInPlaceOfNone(std::vector<uint8_t>* record);
 // The stored "fit" value ("fit", "fill" or "wide") decides when the command line does not.
 void Win32ApplyStoredFit(const char* value);
+// A stored number: a dword, or a string of decimal digits as a hand-written file may hold; -1
+// when absent or neither.
+int Win32StoredNumber(HKEY key, const char* name);
 // The "fit" the command line gives ("fit", "fill" or "wide"), which a read of that value answers
 // in place of the stored one; null when none was given.
 const char* Win32CommandLineFit();

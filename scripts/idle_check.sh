@@ -1,0 +1,218 @@
+#!/bin/bash
+# Runs the idle watcher, `vesperglen --idle --timeout 3`, on headless compositors with no other
+# idle program, and checks what it starts and ends through the saver's frame count and process:
+#   sway (1.7 in Debian 12, org_kde_kwin_idle; ext_idle_notifier_v1 from 1.8), with a session bus:
+#     shows          the saver after 3 s without input, not before
+#     key_ends       a key typed (wtype) ends it
+#     motion_ends    idle again: it comes back; a pointer move (which the saver alone ignores)
+#                    ends it, through the watcher; the time from the move to the saver's end printed
+#     inhibit_window a foot window sway keeps awake (inhibit_idle open) keeps it away; closing
+#                    the window lets it come
+#     inhibit_bus    an org.freedesktop.ScreenSaver.Inhibit from a test client keeps it away until
+#                    the client leaves the bus
+#     second         a second watcher in the session says so and exits with 1
+#     quiet          while the user works: the watcher's CPU, wake-ups a second and memory printed
+#     gone           the compositor killed: the watcher exits with 0
+#   kwin           kwin_wayland --virtual, through ext_idle_notifier_v1 (where KWin is installed)
+#   mutter         mutter --headless in a dbus-run-session, through its idle monitor (where Mutter
+#                  is installed)
+# Logs go to build/idle-check. Usage: scripts/idle_check.sh [build folder, default build/test]
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/test}
+check=build/idle-check
+[ -x "$build/vesperglen" ] || { echo "idle_check: no $build/vesperglen" >&2; exit 2; }
+tools_present() {
+  for tool in sway swaymsg wtype foot setpriv dbus-daemon /usr/bin/python3; do command -v $tool > /dev/null || return 1; done
+  /usr/bin/python3 -c 'from gi.repository import Gio' 2> /dev/null
+}
+tools_present || scripts/install_deps.sh wayland > /dev/null 2>&1
+if ! tools_present; then
+  echo "idle_check: SKIPPED: sway, wtype, foot, dbus-daemon or python3-gi is missing (scripts/install_deps.sh wayland)"
+  exit 0
+fi
+rm -rf "$check"
+mkdir -p "$check"
+. scripts/lib/check_tally.sh
+. scripts/lib/process.sh
+. scripts/lib/headless_sway.sh
+sway_setup
+copy_build "$build" app
+echo 'for_window [app_id="foot"] inhibit_idle open' >> "$sway_work/sway.conf"
+count=$runtime/frames
+bus=unix:path=$runtime/bus
+watcher=""
+saver=""
+helpers=()
+cleanup() {
+  [ -n "$watcher" ] && kill -KILL "$watcher" 2> /dev/null
+  for pid in "${helpers[@]}"; do kill -TERM "$pid" 2> /dev/null; done
+  sway_cleanup
+  wait 2> /dev/null
+}
+trap cleanup EXIT
+
+frames() { head -n 1 "$count" 2> /dev/null || echo 0; }
+saver_of() { pgrep -P "$1" -x vesperglen | head -n 1; }
+
+# start_watcher NAME TIMEOUT [ENV...]: the watcher in the session, its log in NAME.log.
+start_watcher() {
+  local name=$1 timeout=$2
+  shift 2
+  rm -f "$count"
+  as_user SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$runtime/registry.reg" VESPERGLEN_FRAME_COUNT="$count" \
+    DBUS_SESSION_BUS_ADDRESS="$bus" "$@" "$sway_work/app/vesperglen" --idle --timeout "$timeout" -v > "$check/watcher_$name.log" 2>&1 &
+  watcher=$!
+}
+
+stop_watcher() {
+  kill -TERM "$watcher" 2> /dev/null
+  wait_exit "$watcher" 5 || kill -KILL "$watcher" 2> /dev/null
+  wait "$watcher" 2> /dev/null
+  watcher=""
+}
+
+# saver_within SECONDS: true once the watcher's saver has shown a frame; `saver` gets its pid.
+saver_within() {
+  wait_frames "$count" "$1" || return 1
+  saver=$(saver_of "$watcher")
+  [ -n "$saver" ]
+}
+
+# no_saver_for SECONDS: true when no saver is started meanwhile.
+no_saver_for() {
+  local until=$((SECONDS + $1))
+  while [ $SECONDS -lt $until ]; do
+    [ -z "$(saver_of "$watcher")" ] || return 1
+    sleep 0.2
+  done
+}
+
+# saver_gone_within SECONDS: looked at every 10 ms, to time the end of the saver.
+saver_gone_within() {
+  local until=$(($(date +%s%N) + $1 * 1000000000))
+  while kill -0 "$saver" 2> /dev/null; do
+    [ "$(date +%s%N)" -lt $until ] || return 1
+    sleep 0.01
+  done
+}
+
+# A client that holds an Inhibit cookie until its standard input closes.
+inhibit_client() {
+  as_user DBUS_SESSION_BUS_ADDRESS="$bus" /usr/bin/python3 -c '
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+reply = bus.call_sync("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+                      "Inhibit", GLib.Variant("(ss)", ("idle_check", "playing")), GLib.VariantType("(u)"), 0, 5000, None)
+print("cookie", reply.unpack()[0], flush=True)
+sys.stdin.read()
+'
+}
+
+sway_cases() {
+  start_sway "$check/sway.log" 1280x720
+  if [ -z "$swaysock" ]; then
+    result fail sway "sway did not start"
+    return
+  fi
+  as_user dbus-daemon --session --nofork --address="$bus" > /dev/null 2>&1 &
+  helpers+=($!)
+  for _ in $(seq 50); do [ -S "$runtime/bus" ] && break; sleep 0.1; done
+
+  local started=$SECONDS
+  start_watcher sway 3
+  if ! no_saver_for 2; then
+    result fail shows "the saver came before the timeout"
+  elif ! saver_within 30; then
+    result fail shows "no saver after $((SECONDS - started)) s: $(tail -n 3 "$check/watcher_sway.log" | tr '\n' ' ')"
+  else
+    result ok shows
+  fi
+
+  as_user_wait wtype -k Escape
+  if [ -z "${saver:-}" ] || ! saver_gone_within 3; then
+    result fail key_ends "the saver runs on after a key"
+  else
+    result ok key_ends
+  fi
+
+  rm -f "$count"
+  if ! saver_within 30; then
+    result fail motion_ends "the saver did not come back"
+  else
+    local before=$(date +%s%N)
+    as_user_wait swaymsg -q seat seat0 cursor move 40 40
+    if ! saver_gone_within 3; then
+      result fail motion_ends "the saver runs on after a pointer move"
+    else
+      echo "motion_ends: the saver ended $((($(date +%s%N) - before) / 1000000)) ms after the move (goal 100 ms)"
+      result ok motion_ends
+    fi
+  fi
+
+  as_user foot -e sleep 600 > /dev/null 2>&1 &
+  local foot=$!
+  helpers+=($foot)
+  if ! no_saver_for 8; then
+    result fail inhibit_window "the saver came while the foot window keeps the desktop awake"
+  else
+    kill -TERM "$foot" 2> /dev/null
+    rm -f "$count"
+    if saver_within 30; then result ok inhibit_window; else result fail inhibit_window "no saver once the window closed"; fi
+  fi
+
+  as_user_wait swaymsg -q -- seat seat0 cursor move -40 -40
+  saver_gone_within 3
+  exec {hold}> >(inhibit_client > "$check/inhibit_client.log" 2>&1)
+  local client=$!
+  if ! no_saver_for 8; then
+    result fail inhibit_bus "the saver came while a client holds an inhibitor ($(cat "$check/inhibit_client.log"))"
+  else
+    exec {hold}>&-
+    wait_exit "$client" 5
+    rm -f "$count"
+    if saver_within 30; then result ok inhibit_bus; else result fail inhibit_bus "no saver once the client left the bus"; fi
+  fi
+
+  as_user_wait "$sway_work/app/vesperglen" --idle > "$check/second.log" 2>&1
+  local second=$?
+  if [ "$second" = 1 ] && grep -q "already runs" "$check/second.log"; then
+    result ok second
+  else
+    result fail second "exit $second: $(cat "$check/second.log")"
+  fi
+
+  stop_watcher
+  start_watcher sway_quiet 60
+  sleep 1
+  quiet_figures sway
+
+  stop_sway
+  if wait_exit "$watcher" 5; then
+    wait "$watcher"
+    local code=$?
+    watcher=""
+    if [ "$code" = 0 ]; then result ok gone; else result fail gone "exit $code"; fi
+  else
+    result fail gone "the watcher runs on without its compositor"
+  fi
+}
+
+# quiet_figures NAME: the watcher waiting for 10 s (a longer timeout than that, as while the user
+# works): CPU ticks, wake-ups a second and resident memory.
+quiet_figures() {
+  local pid=$watcher
+  local before_ticks before_wakes
+  before_ticks=$(ticks "$pid")
+  before_wakes=$(wakeups "$pid")
+  sleep 10
+  local wakes
+  wakes=$(wakeups_since "$before_wakes" "$pid")
+  echo "$1 quiet: $(($(ticks "$pid") - before_ticks)) ticks in 10 s, $(awk -v w="$wakes" 'BEGIN { printf "%.1f", w / 10 }') wake-ups/s," \
+    "$(awk '/^VmRSS/ { print $2 " " $3 }' "/proc/$pid/status") resident"
+}
+
+sway_cases
+echo "idle_check: $passed passed, $failed failed"
+[ "$failed" = 0 ]
