@@ -12,9 +12,12 @@
 #     inhibit_bus    an org.freedesktop.ScreenSaver.Inhibit from a test client keeps it away until
 #                    the client leaves the bus
 #     lock           the lock command runs 2 s after the saver shows, the saver ended first
+#     no_bus         that watcher ran without a session bus, and said so on one line
 #     second         a second watcher in the session says so and exits with 1
 #     quiet          while the user works: the watcher's CPU, wake-ups a second and memory printed
 #     gone           the compositor killed: the watcher exits with 0
+#   weston (no idle protocol):
+#     no_source      without a bus, the watcher says it has no idle source and exits with 1
 #   KWin (kwin_wayland --virtual, where installed):
 #     kwin_shows     the saver after 3 s, through ext_idle_notifier_v1
 #     kwin_gone      the compositor ended: the watcher exits with 0
@@ -71,8 +74,12 @@ start_watcher() {
   watcher=$!
 }
 
+# The saver too: it writes the settings file as it ends.
 stop_watcher() {
+  local child
+  child=$(saver_of "$watcher")
   kill -TERM "$watcher" 2> /dev/null
+  [ -z "$child" ] || wait_exit "$child" 5
   wait_exit "$watcher" 5 || kill -KILL "$watcher" 2> /dev/null
   wait "$watcher" 2> /dev/null
   watcher=""
@@ -338,7 +345,8 @@ registry() {
 lock_case() {
   stop_watcher
   registry '"locktimeout"=dword:00000002' "\"lockcommand\"=\"touch $runtime/locked\""
-  start_watcher lock 3
+  # Without a session bus, too: it works from the compositor alone.
+  start_watcher lock 3 DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-bus"
   # Its first frame may come after the lock, on a slow machine.
   if ! until_true 30 saver_started; then
     result fail lock "no saver"
@@ -351,8 +359,36 @@ lock_case() {
   else
     result ok lock
   fi
+  if [ "$(grep -c "no session bus" "$check/watcher_lock.log")" = 1 ]; then
+    result ok no_bus
+  else
+    result fail no_bus "not one line about the missing bus: $(head -n 3 "$check/watcher_lock.log" | tr '\n' ' ')"
+  fi
   registry
   activity
+}
+
+# weston offers no idle protocol: without a bus (and so without Mutter's monitor) the watcher has
+# no idle source, says so and exits with 1.
+no_source_case() {
+  if ! command -v weston > /dev/null; then
+    echo "no_source: SKIPPED: weston is missing"
+    return
+  fi
+  if ! start_compositor weston vesperglen-idle-weston weston --backend=headless-backend.so \
+    --socket=vesperglen-idle-weston --idle-time=0; then
+    result fail no_source "weston did not start"
+    return
+  fi
+  as_user_wait DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-bus" "$sway_work/app/vesperglen" --idle \
+    > "$check/watcher_no_source.log" 2>&1
+  local code=$?
+  if [ "$code" = 1 ] && grep -q "no idle source" "$check/watcher_no_source.log"; then
+    result ok no_source
+  else
+    result fail no_source "exit $code: $(cat "$check/watcher_no_source.log")"
+  fi
+  kill -TERM "$compositor" 2> /dev/null
 }
 
 # quiet_figures NAME: the watcher waiting for 10 s (a longer timeout than that, as while the user
@@ -374,6 +410,7 @@ as_user dbus-daemon --session --nofork --address="$bus" > /dev/null 2>&1 &
 helpers+=($!)
 for _ in $(seq 50); do [ -S "$runtime/bus" ] && break; sleep 0.1; done
 sway_cases
+no_source_case
 kwin_cases
 mutter_cases
 echo "idle_check: $passed passed, $failed failed"
