@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs the idle watcher, `vesperglen --idle --timeout 3`, on headless compositors with no other
-# idle program, and checks what it starts and ends through the saver's frame count and process:
-# All run with a session bus of their own (dbus-daemon).
+# idle program and a session bus of its own (dbus-daemon), and checks what it starts and ends
+# through the saver's process and frame count:
 #   sway (1.7 in Debian 12, org_kde_kwin_idle; ext_idle_notifier_v1 from 1.8):
 #     shows          the saver after 3 s without input, not before
 #     key_ends       a key typed (wtype) ends it
@@ -61,10 +61,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-frames() { head -n 1 "$count" 2> /dev/null || echo 0; }
 saver_of() { pgrep -P "$1" -x vesperglen | head -n 1; }
 
-# start_watcher NAME TIMEOUT [ENV...]: the watcher in the session, its log in NAME.log.
+# start_watcher NAME TIMEOUT [ENV...]: the watcher in the session, its log in watcher_NAME.log.
 start_watcher() {
   local name=$1 timeout=$2
   shift 2

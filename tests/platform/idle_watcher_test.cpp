@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -160,6 +161,79 @@ TEST(IdleWatcher, ScreenSaverServiceDropsTheCookiesOfACallerThatLeavesTheBus) {
   Close(player);
   EXPECT_TRUE(Serve(service, [] { return InhibitorCount() == 0; })) << "the player's cookies stay after it left";
   Close(service);
+}
+
+namespace {
+
+// A stand-in logind on a bus of our own, answering BlockInhibited with `blocked`.
+class FakeLogind {
+ public:
+  explicit FakeLogind(const std::string& address) : address_(address) {
+    server_ = std::thread([this] { Serve(); });
+    for (int i = 0; i < 200 && !named_; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ~FakeLogind() {
+    serving_ = false;
+    server_.join();
+  }
+  std::atomic<const char*> blocked{""};
+
+ private:
+  void Serve() {
+    DBusConnection* bus = Win32OpenBus(address_.c_str());
+    if (bus == nullptr) return;
+    dbus_bus_request_name(bus, "org.freedesktop.login1", DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr);
+    named_ = true;
+    while (serving_) {
+      dbus_connection_read_write(bus, 10);
+      while (DBusMessage* call = dbus_connection_pop_message(bus)) {
+        if (dbus_message_is_method_call(call, DBUS_INTERFACE_PROPERTIES, "Get")) Answer(bus, call);
+        dbus_message_unref(call);
+      }
+    }
+    Close(bus);
+  }
+  void Answer(DBusConnection* bus, DBusMessage* call) {
+    const char *interfaceName = "", *property = "";
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &interfaceName, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+    DBusMessage* reply = dbus_message_new_method_return(call);
+    if (std::strcmp(interfaceName, "org.freedesktop.login1.Manager") == 0 && std::strcmp(property, "BlockInhibited") == 0) {
+      DBusMessageIter arguments, variant;
+      dbus_message_iter_init_append(reply, &arguments);
+      dbus_message_iter_open_container(&arguments, DBUS_TYPE_VARIANT, "s", &variant);
+      const char* value = blocked;
+      dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &value);
+      dbus_message_iter_close_container(&arguments, &variant);
+    }
+    dbus_connection_send(bus, reply, nullptr);
+    dbus_connection_flush(bus);
+    dbus_message_unref(reply);
+  }
+
+  std::string address_;
+  std::thread server_;
+  std::atomic<bool> serving_{true};
+  std::atomic<bool> named_{false};
+};
+
+}  // namespace
+
+TEST(IdleWatcher, LogindBlocksIdleOnlyWhenItsListHoldsIdle) {
+  OwnBus bus;
+  if (!bus.Running()) GTEST_SKIP() << "no dbus-daemon to run a bus of our own";
+  ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address.c_str());
+  EXPECT_FALSE(LogindBlocksIdle()) << "no logind on the bus";
+  FakeLogind logind(bus.address);
+  for (const char* blocked : {"idle", "shutdown:sleep:idle", "idle:handle-lid-switch"}) {
+    logind.blocked = blocked;
+    EXPECT_TRUE(LogindBlocksIdle()) << blocked;
+  }
+  for (const char* blocked : {"", "sleep", "shutdown:sleep", "idleness", "handle-idle"}) {
+    logind.blocked = blocked;
+    EXPECT_FALSE(LogindBlocksIdle()) << blocked;
+  }
+  ScopedEnv none("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vesperglen-test-bus");
+  EXPECT_FALSE(LogindBlocksIdle());
 }
 
 TEST(IdleWatcher, ReadsItsTimesFromTheSaversKey) {
