@@ -351,8 +351,8 @@ lock_case() {
     result fail lock "no saver"
   elif ! until_true 10 test -e "$runtime/locked"; then
     result fail lock "the lock command did not run"
-  elif ! saver_gone_within 3; then
-    result fail lock "the saver stays above the locker"
+  elif kill -0 "$saver" 2> /dev/null; then
+    result fail lock "the locker started while the saver still shows"
   elif ! no_saver_for 5; then
     result fail lock "the saver came back while still idle"
   else

@@ -21,16 +21,18 @@ enum class Phase {
   kActive,   // the user works
   kHeld,     // idle, but an inhibitor kept the saver away: looked at again after the timeout
   kShowing,  // the saver shows (and the lock may be due)
+  kLocking,  // the saver ending before the locker starts
   kSpent,    // idle, the saver gone (it ended itself, or before the lock): until the next activity
 };
 
 constexpr int kMaxChildArguments = 48;
+// A saver that does not end on SIGTERM does not keep the session unlocked for longer.
+constexpr int kSaverEndGraceMs = 1000;
 
 struct Watcher {
   IdleSettings settings;
   Phase phase;
   long long dueMs;  // the time-out of the phase; 0 none
-  bool locked;
   const char* childArguments[kMaxChildArguments + 1];
 };
 
@@ -63,7 +65,7 @@ void ShowUnlessHeld() {
     return;
   }
   watcher.phase = SaverStart(watcher.childArguments) ? Phase::kShowing : Phase::kSpent;
-  Due(watcher.phase == Phase::kShowing && !watcher.locked ? watcher.settings.lockSeconds : 0);
+  Due(watcher.phase == Phase::kShowing ? watcher.settings.lockSeconds : 0);
 }
 
 // Where the compositor draws the lock screen itself, or offers the session-lock protocol, the
@@ -75,20 +77,26 @@ bool LockerShowsAboveSaver() {
   return ownLockScreen || IdleWaylandOffersSessionLock();
 }
 
-void Lock() {
-  watcher.locked = true;
+void LockNow() {
   watcher.dueMs = 0;
-  if (!LockerShowsAboveSaver()) {
-    SaverEnd();
-    watcher.phase = Phase::kSpent;
-  }
+  if (watcher.phase == Phase::kLocking) watcher.phase = Phase::kSpent;
   RunLockCommand(watcher.settings.lockCommand);
+}
+
+// The saver stays where the locker shows above it, until activity; elsewhere the locker starts once
+// the saver has gone.
+void Lock() {
+  if (LockerShowsAboveSaver() || !SaverRunning()) return LockNow();
+  SaverEnd();
+  watcher.phase = Phase::kLocking;
+  watcher.dueMs = NowMs() + kSaverEndGraceMs;
 }
 
 void TimeOut() {
   watcher.dueMs = 0;
   if (watcher.phase == Phase::kHeld) ShowUnlessHeld();
   else if (watcher.phase == Phase::kShowing) Lock();
+  else if (watcher.phase == Phase::kLocking) LockNow();
 }
 
 int PollTimeout() {
@@ -99,7 +107,10 @@ int PollTimeout() {
 
 // The saver gone by itself (a key ends it as it does any run): idle until the next activity.
 void SaverEnded() {
-  if (SaverReap() && watcher.phase == Phase::kShowing) {
+  if (!SaverReap()) return;
+  if (watcher.phase == Phase::kLocking) {
+    LockNow();
+  } else if (watcher.phase == Phase::kShowing) {
     watcher.phase = Phase::kSpent;
     watcher.dueMs = 0;
   }
@@ -174,10 +185,11 @@ void IdleWatcherIdle() {
 }
 
 void IdleWatcherActive() {
+  // The lock was due: activity a moment later does not cancel it.
+  if (watcher.phase == Phase::kLocking) LockNow();
   SaverEnd();
   watcher.phase = Phase::kActive;
   watcher.dueMs = 0;
-  watcher.locked = false;
 }
 
 // The last inhibitor gone: the whole idle time counts from now.
