@@ -55,25 +55,6 @@ void ReadStringSetting(HKEY key, const char* valueName, char* destination) {
   destination[status == ERROR_SUCCESS && size < kNameSize ? size : 0] = '\0';
 }
 
-// A dword, or a string of decimal digits as a hand-written file may hold; -1 otherwise.
-int ReadNumberSetting(HKEY key, const char* valueName) {
-  BYTE value[64] = {};
-  DWORD type = 0, size = sizeof value;
-  if (key == nullptr || RegQueryValueExA(key, valueName, nullptr, &type, value, &size) != ERROR_SUCCESS) return -1;
-  if (type == REG_DWORD && size == 4) {
-    const DWORD n = DWORD(value[0]) | DWORD(value[1]) << 8 | DWORD(value[2]) << 16 | DWORD(value[3]) << 24;
-    return n <= 1000000 ? int(n) : -1;
-  }
-  while (size > 0 && value[size - 1] == '\0') size--;
-  if (size == 0 || size > 6) return -1;
-  int number = 0;
-  for (DWORD i = 0; i < size; i++) {
-    if (value[i] < '0' || value[i] > '9') return -1;
-    number = number * 10 + (value[i] - '0');
-  }
-  return number;
-}
-
 HKEY OpenSettingsKey() {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKeyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
@@ -120,6 +101,24 @@ void ReadLinks() {
 }
 
 }  // namespace
+
+int ReadNumberSetting(HKEY key, const char* valueName) {
+  BYTE value[64] = {};
+  DWORD type = 0, size = sizeof value;
+  if (key == nullptr || RegQueryValueExA(key, valueName, nullptr, &type, value, &size) != ERROR_SUCCESS) return -1;
+  if (type == REG_DWORD && size == 4) {
+    const DWORD n = DWORD(value[0]) | DWORD(value[1]) << 8 | DWORD(value[2]) << 16 | DWORD(value[3]) << 24;
+    return n <= 1000000 ? int(n) : -1;
+  }
+  while (size > 0 && value[size - 1] == '\0') size--;
+  if (size == 0 || size > 6) return -1;
+  int number = 0;
+  for (DWORD i = 0; i < size; i++) {
+    if (value[i] < '0' || value[i] > '9') return -1;
+    number = number * 10 + (value[i] - '0');
+  }
+  return number;
+}
 
 void BuildSettingsKeyPath() {
   std::snprintf(settingsKeyPath, sizeof settingsKeyPath, "%s%s", kSettingsKeyPrefix,

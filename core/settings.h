@@ -53,6 +53,9 @@ void ReadBinarySetting(const char* keyPath, const char* valueName, void* destina
                        DWORD* size);
 // Creates the key when needed and stores the bytes as REG_BINARY; false when they were not stored.
 bool WriteBinarySetting(const char* keyPath, const char* valueName, const void* data, DWORD size);
+// A registry value as a number: a dword, or a string of decimal digits as a hand-written file may
+// hold; -1 otherwise, also without a key.
+int ReadNumberSetting(HKEY key, const char* valueName);
 // The record a store without one stands for; sceneChangeTime keeps what it had.
 void DefaultSettings(Settings* record);
 // Reads both records (defaults when missing), the strings and "maxfps", applies the run's

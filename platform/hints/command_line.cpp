@@ -28,7 +28,7 @@ bool Toggle(const char* argument, const char* name) {
 }
 
 // Options followed by their value.
-const char* const kValued[] = {kHintMaxFps, kHintSceneTime, kHintLight};
+const char* const kValued[] = {kHintMaxFps, kHintSceneTime, kHintLight, kHintTimeout};
 
 // One argument (and the value after it); false when it is an option of ours that cannot be taken.
 bool TakeArgument(const char* a, const char* next, int* used) {
@@ -47,7 +47,7 @@ bool TakeArgument(const char* a, const char* next, int* used) {
     SetHint(name, next);
     return true;
   }
-  if (Is(a, "root") || Is(a, "background") || Is(a, "fps")) {
+  if (Is(a, "root") || Is(a, "background") || Is(a, "fps") || Is(a, "idle") || Is(a, "autostart")) {
     SetHint((std::string("--") + (a[1] == '-' ? a + 2 : a + 1)).c_str(), "1");
   } else if (Is(a, "verbose") || std::strcmp(a, "-v") == 0) {
     SetHint(kHintVerbose, "1");
@@ -97,6 +97,12 @@ const char kOptionsHelp[] =
     "                              registry values \"latitude\" and \"longitude\") says\n"
     "                              the saver is\n"
     "  --day-cycle, --no-day-cycle the same as --light cycle, --light off\n"
+    "  --idle             stay in the Wayland session and show the saver on every output\n"
+    "                     when the desktop has been idle for a while; activity ends it\n"
+    "  --timeout SECONDS  with --idle: the idle time before the saver shows (1 to 86400; else\n"
+    "                     the registry value \"idletimeout\", in seconds, default 600)\n"
+    "  --autostart        --idle as the autostart entry runs it at login: nothing outside\n"
+    "                     Wayland, nor where another idle program runs\n"
     "  --help             show this text\n"
     "\n"
     "The settings options apply to this run only; the settings dialog keeps the stored ones.\n"

@@ -15,6 +15,10 @@ const HintInfo kHints[] = {
     {"--verbose", HintKind::kFlag, 0, 1, nullptr, "", "say on stderr which device draws", "exits"},
     {"--max-fps", HintKind::kNumber, 0, 1000, nullptr, "N", "draw at most N frames a second, 0 the refresh rate",
      "exits"},
+    // The idle watcher.
+    {"--idle", HintKind::kFlag, 0, 1, nullptr, "", "show the saver when the Wayland desktop is idle", "exits"},
+    {"--autostart", HintKind::kFlag, 0, 1, nullptr, "", "--idle as started at login", "exits"},
+    {"--timeout", HintKind::kNumber, 1, 86400, nullptr, "SECONDS", "the idle time before the saver shows", "exits"},
     // The stored settings this run overrides.
     {"--scene-time", HintKind::kNumber, 0, 6, nullptr, "N", "the scene-change time (0 30 s ... 6 never)", "exits"},
     {"--clock", HintKind::kNumber, 0, 1, nullptr, "", "show the time or not", "exits"},

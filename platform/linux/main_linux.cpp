@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "platform/linux/idle/idle_watch.h"
 #include "platform/record/frame_count.h"
 #include "hints.h"
 #include "platform/win32/win32_internal.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vesperglen: %s is not understood (see --help)\n", error);
     return 1;
   }
+  if (HintFlag(kHintIdle) || HintFlag(kHintAutostart)) return IdleWatch(argc, argv);
   const int result = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL);
   FrameCountEnd();
   // libdbus keeps memory for the process until dbus_shutdown, which only the program may call (SDL

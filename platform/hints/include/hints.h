@@ -14,6 +14,10 @@ constexpr char kHintBackground[] = "--background";  // be the desktop background
 constexpr char kHintFps[] = "--fps";                // the frame-rate overlay
 constexpr char kHintVerbose[] = "--verbose";        // say which device draws
 constexpr char kHintMaxFps[] = "--max-fps";         // frames a second at most, 0 the refresh rate
+// The idle watcher (platform/linux/idle/).
+constexpr char kHintIdle[] = "--idle";            // watch the Wayland session, show the saver when idle
+constexpr char kHintAutostart[] = "--autostart";  // --idle as started at login, which steps aside quietly
+constexpr char kHintTimeout[] = "--timeout";      // seconds of idle before the saver shows
 // Overrides of the stored settings for this run only.
 constexpr char kHintSceneTime[] = "--scene-time";  // 0..6, as Settings::sceneChangeTime
 constexpr char kHintClock[] = "--clock";           // 0 or 1
