@@ -49,8 +49,19 @@ inline IDirect3DDevice8* CreateNamedDevice(IDirect3D8* direct3D, const char* nam
   return device;
 }
 
-// The back buffer's rows without their pitch, the bytes as stored (4 a pixel, 2 in R5G6B5) in
-// 32-bit words; its size in *width and *height when asked.
+inline size_t BytesPerPixel(D3DFORMAT format) {
+  switch (format) {
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4: return 2;
+    default: return 4;
+  }
+}
+
+// The back buffer's rows without their pitch, the bytes as stored (4 a pixel, 2 in the 16-bit
+// formats) in 32-bit words; its size in *width and *height when asked.
 inline std::vector<uint32_t> BackBufferPixels(IDirect3DDevice8* device, UINT* width = nullptr,
                                               UINT* height = nullptr) {
   std::vector<uint32_t> pixels;
@@ -65,7 +76,7 @@ inline std::vector<uint32_t> BackBufferPixels(IDirect3DDevice8* device, UINT* wi
   if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
     ADD_FAILURE() << "the back buffer does not lock";
   } else {
-    const size_t rowBytes = size_t(desc.Width) * (desc.Format == D3DFMT_R5G6B5 ? 2 : 4);
+    const size_t rowBytes = size_t(desc.Width) * BytesPerPixel(desc.Format);
     pixels.resize((rowBytes * desc.Height + 3) / 4);
     for (UINT y = 0; y < desc.Height; ++y) {
       std::memcpy(reinterpret_cast<uint8_t*>(pixels.data()) + y * rowBytes,
