@@ -272,7 +272,7 @@ void RunSize(const Size& size, int frames) {
     nextScene = scene;
     ResetSceneSchedule();
     StartFirstScene();
-    sceneChangeInterval = 1e9f;
+    sceneOnShow.changeInterval = 1e9f;
     // The first frames of a scene upload its pictures; the figures are of the frames after.
     for (int i = 0; i < 2; i++) MeasureFrame();
     if (scene == 0 && !onGl) {
@@ -287,13 +287,13 @@ void RunSize(const Size& size, int frames) {
   }
   Report("all scenes", all, nullptr);
   // A whole change: 6 s of frames, the second half drawing both scenes.
-  sceneChangeInterval = 0.0f;
+  sceneOnShow.changeInterval = 0.0f;
   std::vector<FrameTime> change, secondHalf;
   const RunStart changeStart = StartRun();
   for (int i = 0; i < 300; i++) {
     FrameTime time = MeasureFrame();
     change.push_back(time);
-    if (T > 0.0f && T <= 3000.0f) secondHalf.push_back(time);
+    if (sceneChange.countdown > 0.0f && sceneChange.countdown <= kSceneChangeTime / 2.0f) secondHalf.push_back(time);
   }
   Report("scene change, whole", change, &changeStart);
   if (!secondHalf.empty()) Report("scene change, second half", secondHalf, nullptr);

@@ -86,7 +86,7 @@ if(VG_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
-  # One test program per folder of tests/, each linked with the whole system.
+  # One test program per folder of tests/ (its subfolders included), each linked with the whole system.
   file(GLOB test_dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
   foreach(test_dir ${test_dirs})
     if(IS_DIRECTORY ${test_dir})

@@ -40,6 +40,7 @@ RENAMES = {
     "Win32FrameRateCap": "WinsysFrameRateCap",
     "Win32FrameSeen": "WinsysFrameSeen",
     "Win32FrameWait": "WinsysFrameWait",
+    "Win32FullScreenClientSize": "WinsysFullScreenClientSize",
     "Win32FreeSharedFrame": "WinsysFreeSharedFrame",
     "Win32HasDisplay": "WinsysHasDisplay",
     "Win32InitVideo": "WinsysInitVideo",
@@ -56,6 +57,7 @@ RENAMES = {
     "Win32Rect": "WinsysRect",
     "Win32SaverHostWindowId": "WinsysSaverHostWindowId",
     "Win32SetStoredMaxFps": "WinsysSetStoredMaxFps",
+    "Win32ShowChangedFrame": "WinsysShowChangedFrame",
     "Win32ShowFrame": "WinsysShowFrame",
     "Win32SurfacePointFromSdl": "WinsysSurfacePointFromSdl",
     "Win32WindowFromSdlId": "WinsysWindowFromSdlId",
@@ -71,12 +73,14 @@ RENAMES = {
 MOVES = []
 
 # Win32-named, not in the Win32 stand-in, and left alone here on purpose: the command-line options
-# and the view switches are being reworked elsewhere. --check does not list them.
+# and the view switches are being reworked elsewhere. --check does not list them. (Some names in
+# the table are not in every tree; where a name is missing, nothing changes.)
 LEFT_ALONE = {
     "Win32Options", "Win32ParseOptions", "Win32ParseWindowId", "Win32CommandLineOptions",
     "Win32SetCommandLineOptions", "Win32OptionsHelp", "Win32PatchReadSettings", "Win32SettingsRead",
     "Win32UnpatchWrittenSettings", "Win32SettingsInPlaceOfNone", "Win32ApplyStoredFit",
-    "Win32CommandLineFit", "Win32SetFillScreen", "Win32FillsScreen", "Win32SetWideView", "Win32WideView",
+    "Win32CommandLineFit", "Win32StoredNumber", "Win32SetFillScreen", "Win32FillsScreen", "Win32SetWideView",
+    "Win32WideView",
 }
 
 SUFFIXES = (".cpp", ".h", ".c", ".cmake", ".sh", ".py", ".md")

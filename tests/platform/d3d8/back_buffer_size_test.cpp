@@ -15,6 +15,7 @@
 #include "platform/win32/win32_internal.h"
 #include "platform/winsys/winsys.h"
 #include "support/temp_files.h"
+#include "support/test_device.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ constexpr DWORD kClipFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 struct ScaledDevice {
   ScaledDevice(UINT width, UINT height) {
     direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
+    D3DPRESENT_PARAMETERS p = WindowedParameters(width, height);
     EXPECT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3D_OK);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -50,21 +46,11 @@ struct ScaledDevice {
   }
 
   std::vector<uint32_t> Pixels(int* width, int* height) {
-    IDirect3DSurface8* surface = nullptr;
-    EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
-    D3DSURFACE_DESC desc;
-    surface->GetDesc(&desc);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    std::vector<uint32_t> pixels(size_t(desc.Width) * desc.Height);
-    for (UINT y = 0; y < desc.Height; ++y) {
-      std::memcpy(&pixels[y * desc.Width], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, desc.Width * 4);
-    }
-    surface->UnlockRect();
-    surface->Release();
+    UINT w = 0, h = 0;
+    std::vector<uint32_t> pixels = BackBufferPixels(device, &w, &h);
     for (uint32_t& p : pixels) p &= 0x00FFFFFF;
-    *width = int(desc.Width);
-    *height = int(desc.Height);
+    *width = int(w);
+    *height = int(h);
     return pixels;
   }
 

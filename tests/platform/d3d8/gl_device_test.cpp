@@ -20,6 +20,7 @@
 #include "platform/winsys/winsys.h"
 #include "hints.h"
 #include "support/test_vertices.h"
+#include "support/test_device.h"
 
 namespace {
 
@@ -48,29 +49,11 @@ struct Picture {
 };
 
 D3DPRESENT_PARAMETERS Parameters(UINT width, UINT height, D3DFORMAT format) {
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = width;
-  p.BackBufferHeight = height;
-  p.BackBufferFormat = format;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = TRUE;
-  p.EnableAutoDepthStencil = TRUE;
-  p.AutoDepthStencilFormat = D3DFMT_D24S8;
-  p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  return p;
+  return ReadableParameters(width, height, format, D3DFMT_D24S8);
 }
 
 IDirect3DDevice8* MakeDevice(IDirect3D8* direct3D, const char* name, UINT width, UINT height, D3DFORMAT format) {
-  D3DPRESENT_PARAMETERS p = Parameters(width, height, format);
-  Direct3DForceDevice(name);
-  IDirect3DDevice8* device = nullptr;
-  direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device);
-  Direct3DForceDevice(nullptr);
-  if (device && std::strcmp(Direct3DDeviceName(device), name) != 0) {
-    device->Release();
-    return nullptr;
-  }
-  return device;
+  return CreateNamedDevice(direct3D, name, Parameters(width, height, format));
 }
 
 Picture ReadBack(IDirect3DDevice8* device) {
