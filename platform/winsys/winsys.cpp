@@ -161,9 +161,24 @@ bool FrameToBeSeen(Win32Window* top) {
 
 void Win32ShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
                     bool waitForRetrace) {
+  Win32ShowChangedFrame(window, pixels, width, height, pitchBytes, waitForRetrace, nullptr, -1);
+}
+
+void Win32ShowChangedFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                           bool waitForRetrace, const RECT* changed, int changedCount) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
-  if (top == nullptr || !FrameToBeSeen(top)) return;
-  DriverOf(top)->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
+  if (top == nullptr) return;
+  if (!FrameToBeSeen(top)) {
+    top->frameMissed = true;
+    return;
+  }
+  const WinsysDriver* driver = DriverOf(top);
+  if (changedCount < 0 || top->frameMissed || driver->ShowChangedFrame == nullptr) {
+    driver->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
+  } else {
+    driver->ShowChangedFrame(top, pixels, width, height, pitchBytes, waitForRetrace, changed, changedCount);
+  }
+  top->frameMissed = false;
 }
 
 bool Win32FrameSeen(HWND window) {

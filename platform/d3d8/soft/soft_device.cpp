@@ -1,5 +1,6 @@
 // The software device: creation, reset, the back buffer and the controls tests use.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/d3d8/soft/soft_device.h"
@@ -12,12 +13,16 @@
 SoftDevice::SoftDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                        const D3DPRESENT_PARAMETERS& presentParameters)
     : DeviceBase(owner, type, focusWindow, behaviorFlags, presentParameters) {
+  // Recorded runs drawn in full, to compare with those that redraw what changed.
+  if (const char* everything = std::getenv("VESPERGLEN_DRAW_EVERYTHING"); everything && *everything == '1') {
+    SoftwareDeviceSkipUnchangedPixels(false);
+  }
   CreateBuffers();
   SetDefaultStates();
 }
 
 SoftDevice::~SoftDevice() {
-  DrawRecorded();
+  DrawRecorded(false);
   ReleaseSharedFrame();
   ReleaseBindings();
 }
@@ -47,13 +52,15 @@ void SoftDevice::CreateBuffers() {
   depthBits = parameters.EnableAutoDepthStencil ? DepthBits(parameters.AutoDepthStencilFormat) : 0;
   depth.reset(depthBits ? static_cast<uint32_t*>(std::calloc(size_t(width) * height, sizeof(uint32_t))) : nullptr);
   if (!depth) depthBits = 0;
+  sharedFrameCount = 0;
+  ForgetAllTiles();
 }
 
 HRESULT SoftDevice::Reset(D3DPRESENT_PARAMETERS* presentParameters) {
   HRESULT result = CheckReset(presentParameters);
   if (FAILED(result)) return result;
   parameters = *presentParameters;
-  DrawRecorded();
+  DrawRecorded(false);
   ReleaseBindings();
   CreateBuffers();
   SetDefaultStates();
@@ -91,6 +98,12 @@ void SoftwareDeviceLose(IDirect3DDevice8* device, int lostReports) {
 int SoftwareDeviceResetCount(IDirect3DDevice8* device) { return static_cast<SoftDevice*>(device)->resetCount; }
 
 int SoftwareDevicePresentCount(IDirect3DDevice8* device) { return static_cast<SoftDevice*>(device)->presentCount; }
+
+void SoftwareDeviceTilesRedrawn(IDirect3DDevice8* device, uint64_t* redrawn, uint64_t* all) {
+  const TileRecord& tiles = static_cast<SoftDevice*>(device)->tiles;
+  *redrawn = tiles.redrawnTiles;
+  *all = tiles.frameTiles;
+}
 
 int SoftwareDeviceHeldDraws(IDirect3DDevice8* device) { return int(static_cast<SoftDevice*>(device)->held.size()); }
 

@@ -11,6 +11,7 @@
 #include "platform/d3d8/device_base.h"
 #include "platform/d3d8/soft/draw_workers.h"
 #include "platform/d3d8/soft/soft_objects.h"
+#include "platform/d3d8/soft/soft_tiles.h"
 
 struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftVertexBuffer, SoftIndexBuffer> {
   SoftDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
@@ -26,6 +27,10 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
     // else (states, resources, the present) goes on as usual.
     if (SUCCEEDED(result)) unseen = Window() != nullptr && !Win32FrameSeen(Window());
     return result;
+  }
+  HRESULT WINAPI EndScene() override {
+    if (inScene) DrawRecorded(true);
+    return DeviceBase::EndScene();
   }
   HRESULT WINAPI Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                        DWORD stencil) override;
@@ -49,10 +54,14 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   void DrawHeld(int coverIndex);
   void RecordDraw(const RasterState& state, const RasterVertex* corners, size_t cornerCount, int coverIndex);
   void RecordClear(const RECT& area, DWORD flags, D3DCOLOR color, uint32_t depthValue);
-  void DrawRecorded();
-  void DrawFrame();
+  void DrawRecorded(bool frameEnd);
+  void DrawFrame(bool frameEnd = false);
+  void SignFrame();
   void DrawBand(int band, int bandCount);
   void ReleaseSharedFrame();
+  void ForgetAllTiles();
+  void KeepSharedFrameWhole(uint32_t* shown);
+  void PresentFrame(HWND window, bool waitForRetrace);
 
   // Zeroed by the system (calloc): pages of a depth buffer that no draw tests or writes are never
   // touched, so a large screen whose frames keep depth off pays no memory for it.
@@ -98,4 +107,17 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   std::vector<std::unique_ptr<RasterContext>> bandContexts;
   int threadsUsed = 1;  // for the frame drawn last
   int bandsUsed = 1;
+  // Frames redraw only the tiles whose clears and draws changed (see soft_tiles.h); their pixels
+  // stay in the back buffer from frame to frame, whatever the swap effect says.
+  TileRecord tiles;
+  bool drawingChangedTiles = false;  // the frame being drawn keeps tiles
+  uint64_t backBufferStamp = 0;  // the back buffer's as last drawn: another stamp means it was written
+  // Shared frames handed out by the window, each with the tile serial up to which it holds the frame.
+  struct SharedFrameState {
+    uint32_t* pixels;
+    uint32_t serial;
+  };
+  static constexpr int kMostSharedFrames = 4;
+  SharedFrameState sharedFrames[kMostSharedFrames] = {};
+  int sharedFrameCount = 0;
 };

@@ -77,13 +77,24 @@ void SoftDevice::RecordClear(const RECT& area, DWORD flags, D3DCOLOR color, uint
   frame.push_back(command);
 }
 
-void SoftDevice::DrawRecorded() {
+void SoftDevice::DrawRecorded(bool frameEnd) {
   DrawHeld(-1);
-  DrawFrame();
+  DrawFrame(frameEnd);
 }
 
-void SoftDevice::DrawFrame() {
+// A frame drawn at its end keeps the tiles whose signatures are those of their pixels; a frame
+// drawn in parts (a texture locked or released mid-scene, draws outside a scene) draws them all.
+void SoftDevice::DrawFrame(bool frameEnd) {
   if (frame.empty()) return;
+  if (backBuffer->version != backBufferStamp) ForgetAllTiles();
+  SignFrame();
+  tiles.split = tiles.split || !frameEnd;
+  drawingChangedTiles = frameEnd && !tiles.split && rasterSkipsUnchangedPixels;
+  ChooseTiles(tiles, drawingChangedTiles);
+  if (frameEnd) {
+    tiles.frameTiles += tiles.redraw.size();
+    for (uint8_t redraw : tiles.redraw) tiles.redrawnTiles += redraw;
+  }
   threadsUsed = ThreadsFor(backBuffer->PixelCount());
   bandsUsed = threadsUsed == 1 ? 1 : threadsUsed * kBandsPerThread;
   while (int(bandContexts.size()) < bandsUsed) bandContexts.push_back(std::make_unique<RasterContext>());
@@ -97,9 +108,42 @@ void SoftDevice::DrawFrame() {
     };
     workers->Run(BandJob{drawBand, this, bandsUsed});
   }
+  if (frameEnd) EndTileFrame(tiles);
   frame.clear();
   frameCorners.clear();
   coverCount = 0;
+}
+
+// Adds the frame's commands to the tiles' signatures, and notes every triangle's tiles.
+void SoftDevice::SignFrame() {
+  tiles.triangles.clear();
+  tiles.coveredTiles.resize(tiles.signature.size() * size_t(coverCount));
+  for (int i = 0; i < coverCount; ++i) {
+    MarkCoveredTiles(tiles, covers[size_t(i)], tiles.coveredTiles.data() + size_t(i) * tiles.signature.size());
+  }
+  const bool depthKept = depth != nullptr;
+  for (const FrameCommand& command : frame) {
+    if (command.clear) {
+      const uint64_t hash = HashWords(command.clearFlags, &command.color, sizeof command.color) ^ command.depthValue;
+      const bool whole = (command.clearFlags & D3DCLEAR_TARGET) && (!depthKept || (command.clearFlags & D3DCLEAR_ZBUFFER));
+      SignClear(tiles, command.area, hash, whole);
+      continue;
+    }
+    const uint64_t stateHash = HashState(command.state);
+    const uint8_t* covered =
+        command.cover >= 0 ? tiles.coveredTiles.data() + size_t(command.cover) * tiles.signature.size() : nullptr;
+    const RasterVertex* corners = frameCorners.data() + command.firstCorner;
+    for (size_t i = 0; i + 2 < command.cornerCount; i += 3) {
+      const TileBox box = TilesOfTriangle(tiles, command.state, corners + i);
+      tiles.triangles.push_back(box);
+      SignTriangle(tiles, box, HashWords(stateHash, corners + i, 3 * sizeof(RasterVertex)), covered);
+    }
+  }
+}
+
+void SoftDevice::ForgetAllTiles() {
+  ResetTiles(tiles, int(backBuffer->width), int(backBuffer->height));
+  backBufferStamp = backBuffer->version;
 }
 
 namespace {
@@ -118,37 +162,67 @@ void KeepTargetFormat(const RasterContext& c, SoftSurface& target) {
 
 }  // namespace
 
-// Every command of the frame on the rows of band `band` of `bandCount`.
+namespace {
+
+// A clear on the rows of the context's band, in the tiles it draws.
+void DrawClear(const RasterContext& c, const SoftDevice::FrameCommand& command, SoftSurface& target, uint32_t* depth) {
+  const RECT& a = command.area;
+  const size_t width = target.width;
+  for (LONG y = FirstOwnedRow(c, int(a.top)); y < a.bottom; ++y) {
+    if (!OwnsRow(c, int(y)) || !RowRedrawn(c, int(y))) continue;
+    const size_t row = size_t(y) * width;
+    const uint8_t* tiles = c.redrawTiles ? c.redrawTiles + size_t(y / kBandRows) * size_t(c.tileColumns) : nullptr;
+    for (LONG left = a.left; left < a.right;) {
+      LONG right = a.right;
+      if (tiles) {
+        // The run of tiles to draw from `left`, or the run to keep.
+        const bool drawn = tiles[left / kTileWidth];
+        right = left;
+        while (right < a.right && bool(tiles[right / kTileWidth]) == drawn) right = (right / kTileWidth + 1) * kTileWidth;
+        right = std::min(right, a.right);
+        if (!drawn) {
+          left = right;
+          continue;
+        }
+      }
+      uint32_t* pixels = target.Pixels() + row;
+      if (command.clearFlags & D3DCLEAR_TARGET) std::fill(pixels + left, pixels + right, command.color);
+      if (command.clearFlags & D3DCLEAR_ZBUFFER) std::fill(depth + row + left, depth + row + right, command.depthValue);
+      left = right;
+    }
+  }
+}
+
+}  // namespace
+
+// Every command of the frame on the rows of band `band` of `bandCount`, in the tiles to draw.
 void SoftDevice::DrawBand(int band, int bandCount) {
   RasterContext& c = *bandContexts[size_t(band)];
   c.bandIndex = band;
   c.bandCount = bandCount;
+  c.redrawTiles = drawingChangedTiles ? tiles.redraw.data() : nullptr;
+  c.redrawTileRows = drawingChangedTiles ? tiles.redrawRow.data() : nullptr;
+  c.tileColumns = tiles.columns;
   const bool sixteenBit = FormatBytes(backBuffer->format) == 2;
-  const size_t width = backBuffer->width;
+  size_t triangle = 0;
   for (const FrameCommand& command : frame) {
     if (command.clear) {
-      const RECT& a = command.area;
-      for (LONG y = FirstOwnedRow(c, int(a.top)); y < a.bottom; ++y) {
-        if (!OwnsRow(c, int(y))) continue;
-        const size_t row = size_t(y) * width;
-        uint32_t* pixels = backBuffer->Pixels() + row;
-        if (command.clearFlags & D3DCLEAR_TARGET) std::fill(pixels + a.left, pixels + a.right, command.color);
-        if (command.clearFlags & D3DCLEAR_ZBUFFER) {
-          std::fill(depth.get() + row + a.left, depth.get() + row + a.right, command.depthValue);
-        }
-      }
+      DrawClear(c, command, *backBuffer, depth.get());
       continue;
     }
     RasterBegin(c, command.state);
     c.cover = command.cover >= 0 ? &covers[size_t(command.cover)] : nullptr;
     const RasterVertex* corners = frameCorners.data() + command.firstCorner;
-    for (size_t i = 0; i + 2 < command.cornerCount; i += 3) RasterTriangle(c, corners[i], corners[i + 1], corners[i + 2]);
+    for (size_t i = 0; i + 2 < command.cornerCount; i += 3, ++triangle) {
+      if (drawingChangedTiles && !tiles.triangleNeeded[triangle]) continue;
+      RasterTriangle(c, corners[i], corners[i + 1], corners[i + 2]);
+    }
     if (sixteenBit) KeepTargetFormat(c, *backBuffer);
   }
 }
 
 void DrawPending(SoftDevice* device) {
-  if (device) device->DrawRecorded();
+  if (device) device->DrawRecorded(false);
 }
 
 void SoftwareDeviceSkipUnchangedPixels(bool skip) { rasterSkipsUnchangedPixels = skip; }

@@ -396,5 +396,5 @@ const WinsysDriver winsysSdlDriver = {
     SdlFrameSeen,
     SdlWaitUnseen,    nullptr,
     nullptr,
-    nullptr,
+    nullptr,    nullptr,
 };

@@ -1,0 +1,241 @@
+// Signatures of the tiles of a frame, and the choice of the tiles to draw again.
+#include "platform/d3d8/soft/soft_tiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/d3d8/soft/raster_internal.h"
+
+namespace {
+
+constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+
+uint64_t Mix(uint64_t x) {
+  x ^= x >> 31;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+uint64_t Add(uint64_t hash, uint64_t value) { return Mix(hash ^ (value * kMultiplier)); }
+
+uint64_t AddFloat(uint64_t hash, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  return Add(hash, bits);
+}
+
+int TileIndex(const TileRecord& tiles, int column, int row) { return row * tiles.columns + column; }
+
+}  // namespace
+
+void ResetTiles(TileRecord& tiles, int width, int height) {
+  tiles.width = width;
+  tiles.height = height;
+  tiles.columns = (width + kTileWidth - 1) / kTileWidth;
+  tiles.rows = (height + kBandRows - 1) / kBandRows;
+  const size_t count = size_t(tiles.columns) * size_t(tiles.rows);
+  tiles.signature.assign(count, 0);
+  tiles.settled.assign(count, 0);
+  tiles.last.assign(count, 0);
+  tiles.lastValid.assign(count, 0);
+  tiles.redraw.assign(count, 1);
+  tiles.redrawRow.assign(size_t(tiles.rows), 1);
+  tiles.changedAt.assign(count, ++tiles.serial);
+  tiles.changedSincePresent.assign(count, 1);
+  tiles.split = false;
+}
+
+void ForgetTileRows(TileRecord& tiles, int top, int bottom) {
+  const int first = std::max(top, 0) / kBandRows;
+  const int end = std::min((bottom + kBandRows - 1) / kBandRows, tiles.rows);
+  const uint32_t serial = ++tiles.serial;
+  for (int i = first * tiles.columns; i < end * tiles.columns; ++i) {
+    tiles.lastValid[size_t(i)] = 0;
+    tiles.changedAt[size_t(i)] = serial;
+    tiles.changedSincePresent[size_t(i)] = 1;
+  }
+}
+
+TileBox TilesOfTriangle(const TileRecord& tiles, const RasterState& s, const RasterVertex* corners) {
+  int left = std::max(s.viewportX, 0), right = std::min({s.viewportX + s.viewportWidth, s.target.width, tiles.width});
+  int top = std::max(s.viewportY, 0), bottom = std::min({s.viewportY + s.viewportHeight, s.target.height, tiles.height});
+  bool behind = false;
+  if (!s.pretransformed) {
+    const int codes[3] = {raster::Outcode(corners[0]), raster::Outcode(corners[1]), raster::Outcode(corners[2])};
+    if (codes[0] & codes[1] & codes[2]) return TileBox{0, 0, 0, 0};  // wholly outside: draws nothing
+    for (int i = 0; i < 3; ++i) behind = behind || !(corners[i].w > 0.0f);
+  }
+  // With every corner in front of the eye, what clipping leaves lies within the corners' hull.
+  if (!behind) {
+    float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    for (int i = 0; i < 3; ++i) {
+      const raster::ScreenVertex p = raster::Project(s, corners[i]);
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    if (std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)) {
+      left = std::max(left, int(std::max(std::floor(x0), -1.0e6f)) - 1);
+      right = std::min(right, int(std::min(std::ceil(x1), 1.0e6f)) + 2);
+      top = std::max(top, int(std::max(std::floor(y0), -1.0e6f)) - 1);
+      bottom = std::min(bottom, int(std::min(std::ceil(y1), 1.0e6f)) + 2);
+    }
+  }
+  if (left >= right || top >= bottom) return TileBox{0, 0, 0, 0};
+  return TileBox{int16_t(left / kTileWidth), int16_t(top / kBandRows), int16_t((right + kTileWidth - 1) / kTileWidth),
+                 int16_t((bottom + kBandRows - 1) / kBandRows)};
+}
+
+void SignClear(TileRecord& tiles, const RECT& area, uint64_t hash, bool whole) {
+  for (int row = int(area.top) / kBandRows; row * kBandRows < int(area.bottom) && row < tiles.rows; ++row) {
+    const bool rowsWhole = row * kBandRows >= area.top && std::min((row + 1) * kBandRows, tiles.height) <= area.bottom;
+    for (int column = int(area.left) / kTileWidth; column * kTileWidth < int(area.right) && column < tiles.columns;
+         ++column) {
+      const size_t i = size_t(TileIndex(tiles, column, row));
+      const bool tileWhole = whole && rowsWhole && column * kTileWidth >= area.left &&
+                             std::min((column + 1) * kTileWidth, tiles.width) <= area.right;
+      if (tileWhole) {
+        tiles.signature[i] = Add(0, hash);
+        tiles.settled[i] = 1;
+      } else {
+        tiles.signature[i] = Add(tiles.signature[i], hash ^ Add(uint64_t(area.left) << 32 | uint32_t(area.right),
+                                                                uint64_t(area.top) << 32 | uint32_t(area.bottom)));
+      }
+    }
+  }
+}
+
+void SignTriangle(TileRecord& tiles, const TileBox& box, uint64_t hash, const uint8_t* covered) {
+  for (int row = box.top; row < box.bottom; ++row) {
+    for (int column = box.left; column < box.right; ++column) {
+      const size_t i = size_t(TileIndex(tiles, column, row));
+      if (covered && covered[i]) continue;
+      tiles.signature[i] = Add(tiles.signature[i], hash);
+    }
+  }
+}
+
+void ChooseTiles(TileRecord& tiles, bool compare) {
+  const uint32_t serial = ++tiles.serial;
+  std::fill(tiles.redrawRow.begin(), tiles.redrawRow.end(), 0);
+  for (int row = 0; row < tiles.rows; ++row) {
+    for (int column = 0; column < tiles.columns; ++column) {
+      const size_t i = size_t(TileIndex(tiles, column, row));
+      const bool keep = compare && tiles.settled[i] && tiles.lastValid[i] && tiles.last[i] == tiles.signature[i];
+      tiles.redraw[i] = !keep;
+      if (keep) continue;
+      tiles.redrawRow[size_t(row)] = 1;
+      tiles.changedAt[i] = serial;
+      tiles.changedSincePresent[i] = 1;
+    }
+  }
+  tiles.triangleNeeded.resize(tiles.triangles.size());
+  for (size_t t = 0; t < tiles.triangles.size(); ++t) {
+    const TileBox& box = tiles.triangles[t];
+    bool needed = false;
+    for (int row = box.top; row < box.bottom && !needed; ++row) {
+      if (!tiles.redrawRow[size_t(row)]) continue;
+      for (int column = box.left; column < box.right && !needed; ++column) {
+        needed = tiles.redraw[size_t(TileIndex(tiles, column, row))] != 0;
+      }
+    }
+    tiles.triangleNeeded[t] = needed;
+  }
+}
+
+void EndTileFrame(TileRecord& tiles) {
+  tiles.last.swap(tiles.signature);
+  tiles.lastValid.swap(tiles.settled);
+  std::fill(tiles.signature.begin(), tiles.signature.end(), 0);
+  std::fill(tiles.settled.begin(), tiles.settled.end(), 0);
+  tiles.split = false;
+}
+
+void MarkCoveredTiles(const TileRecord& tiles, const OpaqueCover& cover, uint8_t* covered) {
+  std::fill(covered, covered + tiles.signature.size(), 0);
+  std::vector<uint8_t> rowCovered(size_t(tiles.columns));
+  for (int row = (cover.top + kBandRows - 1) / kBandRows;
+       row < tiles.rows && std::min((row + 1) * kBandRows, tiles.height) <= cover.bottom; ++row) {
+    std::fill(rowCovered.begin(), rowCovered.end(), 1);
+    for (int y = row * kBandRows; y < std::min((row + 1) * kBandRows, tiles.height); ++y) {
+      const int* spans = cover.spans.data() + cover.rowFirst[size_t(y - cover.top)];
+      const int* end = cover.spans.data() + cover.rowFirst[size_t(y - cover.top) + 1];
+      for (int column = 0; column < tiles.columns; ++column) {
+        if (!rowCovered[size_t(column)]) continue;
+        const int left = column * kTileWidth, right = std::min(left + kTileWidth, tiles.width);
+        bool inside = false;
+        for (const int* s = spans; s < end && !inside; s += 2) inside = s[0] <= left && s[1] >= right;
+        rowCovered[size_t(column)] = inside;
+      }
+    }
+    for (int column = 0; column < tiles.columns; ++column) {
+      covered[size_t(TileIndex(tiles, column, row))] = rowCovered[size_t(column)];
+    }
+  }
+}
+
+uint64_t HashWords(uint64_t hash, const void* data, size_t bytes) {
+  const uint8_t* at = static_cast<const uint8_t*>(data);
+  for (; bytes >= 8; bytes -= 8, at += 8) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    hash = Add(hash, word);
+  }
+  for (; bytes > 0; --bytes, ++at) hash = Add(hash, *at);
+  return hash;
+}
+
+uint64_t HashState(const RasterState& s) {
+  const RasterTarget& t = s.target;
+  uint64_t h = Add(0, uint64_t(uint32_t(t.width)) << 32 | uint32_t(t.height));
+  h = Add(h, uint64_t(t.hasAlpha) | uint64_t(t.depth != nullptr) << 1 | uint64_t(t.depthMax) << 2);
+  const int64_t ints[] = {s.viewportX, s.viewportY, s.viewportWidth, s.viewportHeight, s.pretransformed,
+                          s.cullMode, s.flatShading, s.depthTest, s.depthFunc, s.depthWrite, s.alphaTest,
+                          s.alphaFunc, s.alphaRef, s.blend, s.srcBlend, s.destBlend, s.blendOp, s.colorOp,
+                          s.colorArg1, s.colorArg2, s.alphaOp, s.alphaArg1, s.alphaArg2, s.textureFactor,
+                          s.magFilter, s.minFilter, s.mipFilter, s.addressU, s.addressV, s.maxMipLevel};
+  for (int64_t value : ints) h = Add(h, uint64_t(value));
+  h = AddFloat(AddFloat(AddFloat(h, s.minZ), s.maxZ), s.mipLodBias);
+  if (s.texture) {
+    // The levels' stamps are never given twice, so they name the texels as they are now.
+    h = Add(Add(h, uint64_t(s.texture->levelCount)), s.texture->alphaOr);
+    for (int i = 0; i < s.texture->levelCount; ++i) {
+      const RasterTextureLevel& level = s.texture->levels[i];
+      h = Add(Add(h, level.stamp), uint64_t(uint32_t(level.width)) << 32 | uint32_t(level.height));
+    }
+  }
+  return h;
+}
+
+int TakeChangedRects(TileRecord& tiles, int width, int height, RECT* rects, int max) {
+  int count = 0;
+  bool tooMany = false;
+  for (int row = 0; row < tiles.rows; ++row) {
+    const LONG top = row * kBandRows, bottom = std::min((row + 1) * kBandRows, height);
+    for (int column = 0; column < tiles.columns;) {
+      if (!tiles.changedSincePresent[size_t(TileIndex(tiles, column, row))]) {
+        ++column;
+        continue;
+      }
+      int end = column;
+      while (end < tiles.columns && tiles.changedSincePresent[size_t(TileIndex(tiles, end, row))]) ++end;
+      const LONG left = column * kTileWidth, right = std::min(end * kTileWidth, width);
+      // A run under the same run of the row above makes that rectangle taller.
+      RECT* above = nullptr;
+      for (int k = 0; k < count && !above; ++k) {
+        if (rects[k].bottom == top && rects[k].left == left && rects[k].right == right) above = &rects[k];
+      }
+      if (above) {
+        above->bottom = bottom;
+      } else if (count < max) {
+        rects[count++] = RECT{left, top, right, bottom};
+      } else {
+        tooMany = true;
+      }
+      column = end;
+    }
+  }
+  std::fill(tiles.changedSincePresent.begin(), tiles.changedSincePresent.end(), 0);
+  return tooMany ? -1 : count;
+}
