@@ -4,14 +4,17 @@
 // scenes): the drawing thread's CPU time, which other work on a shared machine barely moves, and
 // the wall time beside it. Each back-buffer size is drawn as a screen of that size shows the saver,
 // in a process of its own: with the stored fit (the wide view, bars or crop) and the pictures the
-// saver chooses for that size, which it names ("large pictures: 34 of 34").
+// saver chooses for that size, which it names ("large pictures: 34 of 34"). Each scene and the
+// change also say the share of the tiles the software device drew again, the rest kept from the
+// frame before: what a window is then given to copy.
 // Usage: vesperglen_scene_bench [data folder, default <program folder>/share/vesperglen/Data]
 //                               [frames per scene, default 150]
 //                               [--sizes WxH,WxH,...  default 800x600,1920x1080,3840x2160]
 //                               [--fit fit|fill|wide: as the registry value "fit"; default the
 //                                saver's: the wide view where the content has wide backgrounds]
 //                               [--kernels portable|sse2|avx2|avx512, default the fastest that runs]
-//                               [--draw-everything: shade pixels a later opaque draw covers too]
+//                               [--draw-everything: shade pixels a later opaque draw covers too,
+//                                and draw every tile of every frame, not only those that changed]
 //                               [--threads N: the software device draws every frame by N bands,
 //                                one thread each; default one for small frames, else every core]
 //                               [--frame-gap MS: sleep before each frame, as a saver paced to
@@ -125,9 +128,14 @@ double Percentile(std::vector<double> values, size_t percent) {
 struct RunStart {
   ProcessCpu cpu;
   GlDeviceCounters counters;
+  uint64_t tilesRedrawn, tiles;
 };
 
-RunStart StartRun() { return {ReadProcessCpu(), onGl ? GlDeviceCountersOf(device) : GlDeviceCounters{}}; }
+RunStart StartRun() {
+  RunStart start{ReadProcessCpu(), onGl ? GlDeviceCountersOf(device) : GlDeviceCounters{}, 0, 0};
+  if (!onGl) SoftwareDeviceTilesRedrawn(device, &start.tilesRedrawn, &start.tiles);
+  return start;
+}
 
 // `start` null: the frames were not measured as one run, so only their times are reported.
 void Report(const char* name, const std::vector<FrameTime>& times, const RunStart* start) {
@@ -152,6 +160,12 @@ void Report(const char* name, const std::vector<FrameTime>& times, const RunStar
                 double(c.vertexBytes - start->counters.vertexBytes) / frames);
   }
   std::printf("\n");
+  if (onGl) return;
+  uint64_t redrawn, tiles;
+  SoftwareDeviceTilesRedrawn(device, &redrawn, &tiles);
+  // What a window is given to copy is what was drawn again.
+  std::printf("%-26s tiles redrawn %5.1f%% (the share of the pixels presented)\n", "",
+              tiles > start->tiles ? 100.0 * double(redrawn - start->tilesRedrawn) / double(tiles - start->tiles) : 0.0);
 }
 
 std::string DefaultDataFolder(const char* program) {

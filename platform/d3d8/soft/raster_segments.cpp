@@ -174,10 +174,11 @@ static void ShadeFast(const Triangle& t, const Segment& g, int first, int count,
   t.fastShader(span, color, count, out);
 }
 
-// The segment starting at pixel x of a row, shaded straight into it except where the cover is.
-static void ShadeAroundCover(const OpaqueCover& cover, const Triangle& t, const Segment& g, int y, int x, uint32_t* row) {
-  const int end = x + g.count;
-  int at = x;
+// Pixels [from, end) of the segment starting at pixel x of a row, shaded straight into it except
+// where the cover is.
+static void ShadeAroundCover(const OpaqueCover& cover, const Triangle& t, const Segment& g, int y, int x, int from,
+                             int end, uint32_t* row) {
+  int at = from;
   for (int k = cover.rowFirst[y - cover.top]; k < cover.rowFirst[y - cover.top + 1] && at < end; k += 2) {
     int first = cover.spans[k], last = cover.spans[k + 1];
     if (last <= at) continue;
@@ -242,7 +243,7 @@ static void DrawSegment(RasterContext& c, const Triangle& t, OutputFunction outp
                         bool covered, uint32_t* row, uint32_t* depthRow) {
   Segment g = MakeSegment(t, y, x, count);
   if (covered) {
-    ShadeAroundCover(*c.cover, t, g, y, x, row);
+    ShadeAroundCover(*c.cover, t, g, y, x, x, x + count, row);
     return;
   }
   if (t.shadeIntoTarget) {
@@ -285,6 +286,24 @@ static void PutBackKept(const uint8_t* tiles, const KeptPixels& kept, int x, int
   }
 }
 
+// A segment shaded straight into the target, in the runs of its tiles that are drawn only.
+static void ShadeDrawnTiles(const RasterContext& c, const Triangle& t, const uint8_t* tiles, int y, int x, int count,
+                            bool covered, uint32_t* row) {
+  const Segment g = MakeSegment(t, y, x, count);
+  const int end = x + count;
+  for (int from = x; from < end;) {
+    const bool drawn = tiles[from / kTileWidth];
+    int to = std::min(end, (from / kTileWidth + 1) * kTileWidth);
+    while (to < end && bool(tiles[to / kTileWidth]) == drawn) to = std::min(end, to + kTileWidth);
+    if (drawn && covered) {
+      ShadeAroundCover(*c.cover, t, g, y, x, from, to, row);
+    } else if (drawn) {
+      ShadeFast(t, g, from - x, to - from, row + from);
+    }
+    from = to;
+  }
+}
+
 void DrawSpan(RasterContext& c, const Triangle& t, OutputFunction output, int y, int x0, int x1) {
   const RasterTarget& target = c.state->target;
   uint32_t* row = target.pixels + size_t(y) * size_t(target.pitch);
@@ -298,6 +317,10 @@ void DrawSpan(RasterContext& c, const Triangle& t, OutputFunction output, int y,
     int count = std::min(segmentLength, x1 - x);
     const TilesToDraw which = SegmentTiles(tiles, x, count);
     if (which == TilesToDraw::kNone) continue;
+    if (which == TilesToDraw::kSome && t.fastShader && t.shadeIntoTarget) {
+      ShadeDrawnTiles(c, t, tiles, y, x, count, covered, row);
+      continue;
+    }
     if (which == TilesToDraw::kSome) {
       std::copy(row + x, row + x + count, kept.pixels);
       if (depthRow) std::copy(depthRow + x, depthRow + x + count, kept.depths);

@@ -35,6 +35,7 @@ struct RasterTexture {
   RasterTextureLevel levels[kMaxRasterLevels];
   int levelCount;
   uint32_t alphaOr;  // 0xFF000000 for formats without alpha
+  bool opaque;       // every texel of every level has alpha 255
 };
 
 struct RasterTarget {

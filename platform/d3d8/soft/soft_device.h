@@ -52,11 +52,16 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   bool Holdable() const;
   void Hold();
   void DrawHeld(int coverIndex);
-  void RecordDraw(const RasterState& state, const RasterVertex* corners, size_t cornerCount, int coverIndex);
+  void RecordDraw(const RasterState& state, SoftTexture* texture, const RasterVertex* corners, size_t cornerCount,
+                  int coverIndex);
+  SoftTexture* BoundTexture() const {
+    return static_cast<SoftTexture*>(static_cast<IDirect3DTexture8*>(textures[0]));
+  }
   void RecordClear(const RECT& area, DWORD flags, D3DCOLOR color, uint32_t depthValue);
   void DrawRecorded(bool frameEnd);
   void DrawFrame(bool frameEnd = false);
   void SignFrame();
+  bool ReplacesPixels(const RasterState& state, const RasterVertex* corners, size_t cornerCount);
   void DrawBand(int band, int bandCount);
   void ReleaseSharedFrame();
   void ForgetAllTiles();
@@ -81,6 +86,7 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   // texels (the picture in front of the sky and the water), they are not shaded at all.
   struct HeldDraw {
     RasterState state;
+    SoftTexture* texture;
     size_t firstCorner, cornerCount;
   };
   std::vector<HeldDraw> held;
@@ -92,6 +98,7 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   struct FrameCommand {
     bool clear;
     RasterState state;             // a draw's
+    SoftTexture* texture;          // the one `state` reads, for what its texels cover
     size_t firstCorner, cornerCount;
     int cover;                     // index into `covers`, or -1
     RECT area;                     // a clear's, in back-buffer pixels
@@ -102,6 +109,8 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   std::vector<FrameCommand> frame;
   std::vector<RasterVertex> frameCorners;
   std::vector<OpaqueCover> covers;  // reused from frame to frame; the first `coverCount` are this frame's
+  OpaqueCover signCover;             // what a draw covers whole, for the tiles' signatures
+  std::vector<uint8_t> signCovered;
   int coverCount = 0;
   std::unique_ptr<DrawWorkers> workers;
   std::vector<std::unique_ptr<RasterContext>> bandContexts;

@@ -40,25 +40,26 @@ bool SoftDevice::Holdable() const {
 
 void SoftDevice::Hold() {
   if (held.size() >= kMostHeldDraws || heldCorners.size() >= kMostHeldCorners) DrawHeld(-1);
-  held.push_back(HeldDraw{raster, heldCorners.size(), assembled.size()});
+  held.push_back(HeldDraw{raster, BoundTexture(), heldCorners.size(), assembled.size()});
   heldCorners.insert(heldCorners.end(), assembled.begin(), assembled.end());
 }
 
 // Records the held draws, to skip what cover `coverIndex` (when not -1) will cover.
 void SoftDevice::DrawHeld(int coverIndex) {
   for (const HeldDraw& draw : held) {
-    RecordDraw(draw.state, heldCorners.data() + draw.firstCorner, draw.cornerCount, coverIndex);
+    RecordDraw(draw.state, draw.texture, heldCorners.data() + draw.firstCorner, draw.cornerCount, coverIndex);
   }
   held.clear();
   heldCorners.clear();
 }
 
-void SoftDevice::RecordDraw(const RasterState& state, const RasterVertex* corners, size_t cornerCount,
-                            int coverIndex) {
+void SoftDevice::RecordDraw(const RasterState& state, SoftTexture* texture, const RasterVertex* corners,
+                            size_t cornerCount, int coverIndex) {
   if (cornerCount == 0) return;
   if (frameCorners.size() + cornerCount > kMostRecordedCorners) DrawFrame();
   FrameCommand command{};
   command.state = state;
+  command.texture = texture;
   command.firstCorner = frameCorners.size();
   command.cornerCount = cornerCount;
   command.cover = coverIndex;
@@ -121,11 +122,15 @@ void SoftDevice::SignFrame() {
   for (int i = 0; i < coverCount; ++i) {
     MarkCoveredTiles(tiles, covers[size_t(i)], tiles.coveredTiles.data() + size_t(i) * tiles.signature.size());
   }
-  const bool depthKept = depth != nullptr;
+  // Depth kept from the last frame matters only to draws that test it.
+  bool depthTested = false;
+  for (const FrameCommand& command : frame) depthTested = depthTested || (!command.clear && command.state.depthTest && depth);
+  int heldFor = -1;  // the cover of the draws just before, held for this one
   for (const FrameCommand& command : frame) {
     if (command.clear) {
+      heldFor = -1;
       const uint64_t hash = HashWords(command.clearFlags, &command.color, sizeof command.color) ^ command.depthValue;
-      const bool whole = (command.clearFlags & D3DCLEAR_TARGET) && (!depthKept || (command.clearFlags & D3DCLEAR_ZBUFFER));
+      const bool whole = (command.clearFlags & D3DCLEAR_TARGET) && (!depthTested || (command.clearFlags & D3DCLEAR_ZBUFFER));
       SignClear(tiles, command.area, hash, whole);
       continue;
     }
@@ -133,12 +138,53 @@ void SoftDevice::SignFrame() {
     const uint8_t* covered =
         command.cover >= 0 ? tiles.coveredTiles.data() + size_t(command.cover) * tiles.signature.size() : nullptr;
     const RasterVertex* corners = frameCorners.data() + command.firstCorner;
+    const bool replaces = ReplacesPixels(command.state, corners, command.cornerCount);
+    uint64_t pairHash = 0;
     for (size_t i = 0; i + 2 < command.cornerCount; i += 3) {
       const TileBox box = TilesOfTriangle(tiles, command.state, corners + i);
       tiles.triangles.push_back(box);
-      SignTriangle(tiles, box, HashWords(stateHash, corners + i, 3 * sizeof(RasterVertex)), covered);
+      const uint64_t hash = HashWords(stateHash, corners + i, 3 * sizeof(RasterVertex));
+      SignTriangle(tiles, box, hash, covered);
+      // Triangles in pairs, as quads come: what a pair covers whole no longer shows what was there.
+      pairHash = i % 6 == 0 ? hash : HashWords(pairHash, &hash, sizeof hash);
+      const bool last = i + 5 >= command.cornerCount;
+      if (replaces && !depthTested && (i % 6 == 3 || last)) {
+        const size_t first = i % 6 == 3 ? i - 3 : i;
+        SettleCoveredTiles(tiles, command.state, corners + first, int((i - first) / 3) + 1, pairHash, covered);
+      }
     }
+    // A picture in front: where its opaque texels cover tiles whole, what lies behind them is gone.
+    // The draws held for it found its cover already.
+    if (command.texture && command.cornerCount == 6 && !depthTested) {
+      const uint8_t* marked = heldFor >= 0 ? tiles.coveredTiles.data() + size_t(heldFor) * tiles.signature.size() : nullptr;
+      if (!marked) {
+        RasterBegin(context, command.state);
+        if (FindOpaqueCover(context, corners, 2, command.texture->OpaqueTexelsOfTop(), &signCover)) {
+          signCovered.resize(tiles.signature.size());
+          MarkCoveredTiles(tiles, signCover, signCovered.data());
+          marked = signCovered.data();
+        }
+      }
+      if (marked) SettleTiles(tiles, marked, pairHash);
+    }
+    heldFor = command.cover;
   }
+}
+
+// Whether a draw sets its pixels whatever was there: no depth test, and either no blend and no
+// alpha test, or opaque texels times an opaque diffuse under a blend that keeps them as they are.
+bool SoftDevice::ReplacesPixels(const RasterState& s, const RasterVertex* corners, size_t cornerCount) {
+  RasterBegin(context, s);
+  if (context.depthActive) return false;
+  if (context.blendKind == 0 && !s.alphaTest) return true;
+  if ((context.blendKind != 0 && context.blendKind != 1) || !context.alphaPass[255] || !context.modulateStage ||
+      !s.texture || !s.texture->opaque) {
+    return false;
+  }
+  for (size_t i = 0; i < cornerCount; ++i) {
+    if (!(corners[i].a >= 254.5f)) return false;  // rounds to 255 (see PackVertexColor)
+  }
+  return true;
 }
 
 void SoftDevice::ForgetAllTiles() {

@@ -75,10 +75,15 @@ void SoftTexture::FindVisibleColumnsOfLevels() {
   uint64_t version = 0;
   for (const SoftSurface* level : levels) version += level->version;
   if (version == visibleVersion) return;
+  raster.opaque = true;
   for (int i = 0; i < raster.levelCount; ++i) {
-    FindVisibleColumns(raster.levels[i], &visibleColumns[i]);
+    const RasterTextureLevel& level = raster.levels[i];
+    FindVisibleColumns(level, &visibleColumns[i]);
     raster.levels[i].visibleColumns = visibleColumns[i].data();
     raster.levels[i].stamp = levels[size_t(i)]->version;
+    for (size_t t = 0; t < size_t(level.width) * size_t(level.height) && raster.opaque; ++t) {
+      raster.opaque = ((level.texels[t] | raster.alphaOr) >> 24) == 0xFF;
+    }
   }
   visibleVersion = version;
 }

@@ -116,6 +116,110 @@ void SignTriangle(TileRecord& tiles, const TileBox& box, uint64_t hash, const ui
   }
 }
 
+namespace {
+
+// The corners of one triangle, or of two that share an edge, as a convex polygon on the screen
+// where the rasterizer puts them, turning one way; false when they are not, or clipping may cut them.
+int ConvexOutline(const RasterState& s, const RasterVertex* corners, int triangles, float* x, float* y) {
+  float px[6], py[6];
+  for (int i = 0; i < 3 * triangles; ++i) {
+    if (!s.pretransformed && (raster::Outcode(corners[i]) != 0 || !(corners[i].w > 0.0f))) return 0;
+    const raster::ScreenVertex p = raster::Project(s, corners[i]);
+    px[i] = float(raster::SubPixels(p.x)) / raster::kSubPixel;
+    py[i] = float(raster::SubPixels(p.y)) / raster::kSubPixel;
+  }
+  int count = 3;
+  for (int i = 0; i < 3; ++i) x[i] = px[i], y[i] = py[i];
+  if (triangles == 2) {
+    // The second triangle's corner that is not on the first, put between the shared two.
+    int shared = 0, outside = -1;
+    for (int j = 3; j < 6; ++j) {
+      bool on = false;
+      for (int i = 0; i < 3; ++i) on = on || (px[i] == px[j] && py[i] == py[j]);
+      shared += on;
+      if (!on) outside = j;
+    }
+    if (shared != 2 || outside < 0) return 0;
+    // Between corners k and k + 1 of the first: the edge the two share.
+    int k = 0;
+    auto onSecond = [&](int i) {
+      for (int j = 3; j < 6; ++j) {
+        if (px[i] == px[j] && py[i] == py[j]) return true;
+      }
+      return false;
+    };
+    while (k < 3 && !(onSecond(k) && onSecond((k + 1) % 3))) ++k;
+    if (k == 3) return 0;
+    for (int i = 2; i > k; --i) x[i + 1] = x[i], y[i + 1] = y[i];
+    x[k + 1] = px[outside];
+    y[k + 1] = py[outside];
+    count = 4;
+  }
+  float turn = 0.0f;
+  for (int i = 0; i < count; ++i) {
+    const int j = (i + 1) % count, l = (i + 2) % count;
+    const float cross = (x[j] - x[i]) * (y[l] - y[j]) - (y[j] - y[i]) * (x[l] - x[j]);
+    if (cross == 0.0f || (turn != 0.0f && (cross > 0.0f) != (turn > 0.0f))) return 0;
+    turn = cross;
+  }
+  return count;
+}
+
+// Whether (px, py) lies inside the outline by more than `margin` pixels.
+bool Inside(const float* x, const float* y, int count, float px, float py, float margin) {
+  const float turn = (x[1] - x[0]) * (y[2] - y[1]) - (y[1] - y[0]) * (x[2] - x[1]);
+  for (int i = 0; i < count; ++i) {
+    const int j = (i + 1) % count;
+    const float ex = x[j] - x[i], ey = y[j] - y[i];
+    const float side = ex * (py - y[i]) - ey * (px - x[i]);
+    if ((turn > 0.0f ? side : -side) <= margin * std::sqrt(ex * ex + ey * ey)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SettleCoveredTiles(TileRecord& tiles, const RasterState& s, const RasterVertex* corners, int triangles,
+                        uint64_t hash, const uint8_t* covered) {
+  float x[4], y[4];
+  const int count = ConvexOutline(s, corners, triangles, x, y);
+  if (count == 0) return;
+  TileBox box = TilesOfTriangle(tiles, s, corners);
+  if (triangles == 2) {
+    const TileBox second = TilesOfTriangle(tiles, s, corners + 3);
+    box = TileBox{std::min(box.left, second.left), std::min(box.top, second.top), std::max(box.right, second.right),
+                  std::max(box.bottom, second.bottom)};
+  }
+  // Pixel centres nearer an edge than this may fall either way.
+  constexpr float kMargin = 0.5f;
+  for (int row = box.top; row < box.bottom; ++row) {
+    const int top = row * kBandRows, bottom = std::min(top + kBandRows, tiles.height) - 1;
+    if (top < s.viewportY || bottom >= s.viewportY + s.viewportHeight) continue;
+    for (int column = box.left; column < box.right; ++column) {
+      const int left = column * kTileWidth, right = std::min(left + kTileWidth, tiles.width) - 1;
+      if (left < s.viewportX || right >= s.viewportX + s.viewportWidth) continue;
+      if (!Inside(x, y, count, float(left), float(top), kMargin) ||
+          !Inside(x, y, count, float(right), float(top), kMargin) ||
+          !Inside(x, y, count, float(left), float(bottom), kMargin) ||
+          !Inside(x, y, count, float(right), float(bottom), kMargin)) {
+        continue;
+      }
+      const size_t i = size_t(TileIndex(tiles, column, row));
+      // Under a cover the draw's pixels are all covered again: they leave no trace.
+      tiles.signature[i] = covered && covered[i] ? Add(0, 1) : Add(0, hash);
+      tiles.settled[i] = 1;
+    }
+  }
+}
+
+void SettleTiles(TileRecord& tiles, const uint8_t* marked, uint64_t hash) {
+  for (size_t i = 0; i < tiles.signature.size(); ++i) {
+    if (!marked[i]) continue;
+    tiles.signature[i] = Add(0, hash);
+    tiles.settled[i] = 1;
+  }
+}
+
 void ChooseTiles(TileRecord& tiles, bool compare) {
   const uint32_t serial = ++tiles.serial;
   std::fill(tiles.redrawRow.begin(), tiles.redrawRow.end(), 0);

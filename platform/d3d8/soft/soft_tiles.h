@@ -51,6 +51,12 @@ TileBox TilesOfTriangle(const TileRecord& tiles, const RasterState& state, const
 void SignClear(TileRecord& tiles, const RECT& area, uint64_t hash, bool whole);
 // Adds a triangle to the signatures of its tiles, but for those `covered` (null: none) marks.
 void SignTriangle(TileRecord& tiles, const TileBox& box, uint64_t hash, const uint8_t* covered);
+// After a draw that replaces pixels: the tiles its triangle, or the two triangles that share an
+// edge, cover whole start their signatures again with `hash`, settled (see SignClear).
+void SettleCoveredTiles(TileRecord& tiles, const RasterState& state, const RasterVertex* corners, int triangles,
+                        uint64_t hash, const uint8_t* covered);
+// The tiles `marked` (one per tile) start their signatures again with `hash`, settled.
+void SettleTiles(TileRecord& tiles, const uint8_t* marked, uint64_t hash);
 // Which tiles to draw: those whose signature differs when `compare`, else all; then the triangles
 // that reach one of them. Marks the tiles drawn as changed.
 void ChooseTiles(TileRecord& tiles, bool compare);
