@@ -13,6 +13,8 @@
 //                               [--fit fit|fill|wide: as the registry value "fit"; default the
 //                                saver's: the wide view where the content has wide backgrounds]
 //                               [--kernels portable|sse2|avx2|avx512, default the fastest that runs]
+//                               [--light off|cycle|sun: the light, as the saver's option; the
+//                                sun's follows VESPERGLEN_WALL_CLOCK; default steady]
 //                               [--draw-everything: shade pixels a later opaque draw covers too,
 //                                and draw every tile of every frame, not only those that changed]
 //                               [--threads N: the software device draws every frame by N bands,
@@ -224,6 +226,7 @@ bool UseBackBuffer(const Size& size) {
 }
 
 bool drawEverything = false;
+uint8_t lightMode = 0;  // settings.dayCycle: steady light unless --light says otherwise
 std::string startFolder;
 const char* fitValue = "";
 
@@ -322,7 +325,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("usage: %s [data folder] [frames per scene] [--sizes WxH,...]\n"
                   "       [--kernels portable|sse2|avx2|avx512] [--draw-everything] [--frame-gap MS]\n"
-                  "       [--device gl|software] [--threads N] [--fit fit|fill|wide]\n"
+                  "       [--device gl|software] [--threads N] [--fit fit|fill|wide] [--light off|cycle|sun]\n"
                   "prints CPU and wall ms per frame (median, p95) of every scene, all scenes and a scene\n"
                   "change (whole, and its second half), for each back-buffer size; --frame-gap sleeps before\n"
                   "each frame as a saver paced to the display does (14 at 60 Hz); --device gl draws with the\n"
@@ -352,6 +355,9 @@ int main(int argc, char** argv) {
       onGl = std::strcmp(name, "gl") == 0;
     } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
       SoftwareDeviceSetDrawThreads(std::max(1, std::atoi(argv[++i])));
+    } else if (std::strcmp(argv[i], "--light") == 0 && i + 1 < argc) {
+      const char* name = argv[++i];
+      lightMode = std::strcmp(name, "cycle") == 0 ? 1 : std::strcmp(name, "sun") == 0 ? kLightFollowsSun : 0;
     } else if (std::strcmp(argv[i], "--draw-everything") == 0) {
       drawEverything = true;
       SoftwareDeviceSkipUnchangedPixels(false);
@@ -384,7 +390,7 @@ int main(int argc, char** argv) {
   }
   SeedRandom(1);
   extendedSettings.sceneCount = kMaxScenes;
-  settings.dayCycle = 0;
+  settings.dayCycle = lightMode;
   settings.showTime = 0;
   frameDelta = 20.0f;
   bool loaded = false;
