@@ -107,10 +107,18 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
     uint32_t depthValue;
   };
   std::vector<FrameCommand> frame;
+  uint64_t QuadHash(const FrameCommand& command) const;
+  const uint8_t* CoveredTilesOf(uint64_t quadHash, const FrameCommand& command, const OpaqueCover* cover);
   std::vector<RasterVertex> frameCorners;
   std::vector<OpaqueCover> covers;  // reused from frame to frame; the first `coverCount` are this frame's
   OpaqueCover signCover;             // what a draw covers whole, for the tiles' signatures
-  std::vector<uint8_t> signCovered;
+  struct CoverMemo {
+    uint64_t hash = 0;  // the quad's (see QuadHash)
+    bool covers = false;
+    std::vector<uint8_t> tiles;
+    uint32_t usedAt = 0;  // the tile serial of its last use
+  };
+  CoverMemo coverMemos[16];
   int coverCount = 0;
   std::unique_ptr<DrawWorkers> workers;
   std::vector<std::unique_ptr<RasterContext>> bandContexts;

@@ -115,34 +115,73 @@ void SoftDevice::DrawFrame(bool frameEnd) {
   coverCount = 0;
 }
 
+// The hash SignFrame gives the two triangles of a quad.
+uint64_t SoftDevice::QuadHash(const FrameCommand& command) const {
+  const uint64_t state = HashState(command.state);
+  const RasterVertex* corners = frameCorners.data() + command.firstCorner;
+  const uint64_t second = HashWords(state, corners + 3, 3 * sizeof(RasterVertex));
+  return HashWords(HashWords(state, corners, 3 * sizeof(RasterVertex)), &second, sizeof second);
+}
+
+// The tiles a quad's opaque texels cover whole (null: none), from `cover` when known, else found;
+// remembered by the quad's hash, since the pictures of a scene stay where they are. The answer
+// lasts until the next call.
+const uint8_t* SoftDevice::CoveredTilesOf(uint64_t quadHash, const FrameCommand& command, const OpaqueCover* cover) {
+  CoverMemo* memo = &coverMemos[0];
+  for (CoverMemo& m : coverMemos) {
+    if (m.hash == quadHash && m.tiles.size() == tiles.signature.size()) {
+      m.usedAt = tiles.serial;
+      return m.covers ? m.tiles.data() : nullptr;
+    }
+    if (m.usedAt < memo->usedAt) memo = &m;
+  }
+  memo->hash = quadHash;
+  memo->usedAt = tiles.serial;
+  memo->tiles.resize(tiles.signature.size());
+  if (!cover) {
+    RasterBegin(context, command.state);
+    const RasterVertex* corners = frameCorners.data() + command.firstCorner;
+    if (FindOpaqueCover(context, corners, 2, command.texture->OpaqueTexelsOfTop(), &signCover)) cover = &signCover;
+  }
+  memo->covers = cover != nullptr;
+  if (cover) MarkCoveredTiles(tiles, *cover, memo->tiles.data());
+  return memo->covers ? memo->tiles.data() : nullptr;
+}
+
 // Adds the frame's commands to the tiles' signatures, and notes every triangle's tiles.
 void SoftDevice::SignFrame() {
   tiles.triangles.clear();
-  tiles.coveredTiles.resize(tiles.signature.size() * size_t(coverCount));
-  for (int i = 0; i < coverCount; ++i) {
-    MarkCoveredTiles(tiles, covers[size_t(i)], tiles.coveredTiles.data() + size_t(i) * tiles.signature.size());
+  const size_t count = tiles.signature.size();
+  // What the pictures that draws were held for cover: the draw after the last held one is the picture.
+  tiles.coveredTiles.assign(count * size_t(coverCount), 0);
+  for (size_t j = 0; j + 1 < frame.size(); ++j) {
+    const int k = frame[j].cover;
+    const FrameCommand& next = frame[j + 1];
+    if (k < 0 || next.clear || next.cover == k || next.cornerCount != 6) continue;
+    const uint8_t* covered = CoveredTilesOf(QuadHash(next), next, &covers[size_t(k)]);
+    if (covered) std::copy(covered, covered + count, tiles.coveredTiles.begin() + long(size_t(k) * count));
   }
   // Depth kept from the last frame matters only to draws that test it.
   bool depthTested = false;
   for (const FrameCommand& command : frame) depthTested = depthTested || (!command.clear && command.state.depthTest && depth);
-  int heldFor = -1;  // the cover of the draws just before, held for this one
   for (const FrameCommand& command : frame) {
     if (command.clear) {
-      heldFor = -1;
       const uint64_t hash = HashWords(command.clearFlags, &command.color, sizeof command.color) ^ command.depthValue;
       const bool whole = (command.clearFlags & D3DCLEAR_TARGET) && (!depthTested || (command.clearFlags & D3DCLEAR_ZBUFFER));
       SignClear(tiles, command.area, hash, whole);
       continue;
     }
     const uint64_t stateHash = HashState(command.state);
-    const uint8_t* covered =
-        command.cover >= 0 ? tiles.coveredTiles.data() + size_t(command.cover) * tiles.signature.size() : nullptr;
+    const uint8_t* covered = command.cover >= 0 ? tiles.coveredTiles.data() + size_t(command.cover) * count : nullptr;
     const RasterVertex* corners = frameCorners.data() + command.firstCorner;
     const bool replaces = ReplacesPixels(command.state, corners, command.cornerCount);
     uint64_t pairHash = 0;
+    TileBox quadBox{0, 0, 0, 0};
     for (size_t i = 0; i + 2 < command.cornerCount; i += 3) {
       const TileBox box = TilesOfTriangle(tiles, command.state, corners + i);
       tiles.triangles.push_back(box);
+      quadBox = i == 0 ? box : TileBox{std::min(quadBox.left, box.left), std::min(quadBox.top, box.top),
+                                       std::max(quadBox.right, box.right), std::max(quadBox.bottom, box.bottom)};
       const uint64_t hash = HashWords(stateHash, corners + i, 3 * sizeof(RasterVertex));
       SignTriangle(tiles, box, hash, covered);
       // Triangles in pairs, as quads come: what a pair covers whole no longer shows what was there.
@@ -154,20 +193,11 @@ void SoftDevice::SignFrame() {
       }
     }
     // A picture in front: where its opaque texels cover tiles whole, what lies behind them is gone.
-    // The draws held for it found its cover already.
-    if (command.texture && command.cornerCount == 6 && !depthTested) {
-      const uint8_t* marked = heldFor >= 0 ? tiles.coveredTiles.data() + size_t(heldFor) * tiles.signature.size() : nullptr;
-      if (!marked) {
-        RasterBegin(context, command.state);
-        if (FindOpaqueCover(context, corners, 2, command.texture->OpaqueTexelsOfTop(), &signCover)) {
-          signCovered.resize(tiles.signature.size());
-          MarkCoveredTiles(tiles, signCover, signCovered.data());
-          marked = signCovered.data();
-        }
-      }
-      if (marked) SettleTiles(tiles, marked, pairHash);
+    // A quad that covers a whole tile reaches over two columns and two rows of them.
+    const bool coversTiles = quadBox.right - quadBox.left >= 2 && quadBox.bottom - quadBox.top >= 2;
+    if (command.texture && command.cornerCount == 6 && !depthTested && coversTiles) {
+      if (const uint8_t* marked = CoveredTilesOf(pairHash, command, nullptr)) SettleTiles(tiles, marked, pairHash);
     }
-    heldFor = command.cover;
   }
 }
 
@@ -189,6 +219,7 @@ bool SoftDevice::ReplacesPixels(const RasterState& s, const RasterVertex* corner
 
 void SoftDevice::ForgetAllTiles() {
   ResetTiles(tiles, int(backBuffer->width), int(backBuffer->height));
+  for (CoverMemo& memo : coverMemos) memo = CoverMemo{};
   backBufferStamp = backBuffer->version;
 }
 

@@ -165,16 +165,30 @@ int ConvexOutline(const RasterState& s, const RasterVertex* corners, int triangl
   return count;
 }
 
-// Whether (px, py) lies inside the outline by more than `margin` pixels.
-bool Inside(const float* x, const float* y, int count, float px, float py, float margin) {
+// The columns [*left, *right] inside the outline by more than `margin` pixels on every row from
+// `top` to `bottom`: each edge bounds x on one side, tightest at one end of the rows.
+void InsideColumns(const float* x, const float* y, int count, float top, float bottom, float margin, float* left,
+                   float* right) {
   const float turn = (x[1] - x[0]) * (y[2] - y[1]) - (y[1] - y[0]) * (x[2] - x[1]);
+  *left = -INFINITY;
+  *right = INFINITY;
   for (int i = 0; i < count; ++i) {
     const int j = (i + 1) % count;
-    const float ex = x[j] - x[i], ey = y[j] - y[i];
-    const float side = ex * (py - y[i]) - ey * (px - x[i]);
-    if ((turn > 0.0f ? side : -side) <= margin * std::sqrt(ex * ex + ey * ey)) return false;
+    float ex = x[j] - x[i], ey = y[j] - y[i];
+    if (turn < 0.0f) ex = -ex, ey = -ey;
+    // Inside: ex * (py - y[i]) - ey * (px - x[i]) > margin * length.
+    const float need = margin * std::sqrt(ex * ex + ey * ey);
+    for (float py : {top, bottom}) {
+      const float rest = ex * (py - y[i]) - need;  // inside: ey * (px - x[i]) < rest
+      if (ey > 0.0f) {
+        *right = std::min(*right, x[i] + rest / ey);
+      } else if (ey < 0.0f) {
+        *left = std::max(*left, x[i] + rest / ey);
+      } else if (rest <= 0.0f) {
+        *right = -INFINITY;
+      }
+    }
   }
-  return true;
 }
 
 }  // namespace
@@ -195,15 +209,12 @@ void SettleCoveredTiles(TileRecord& tiles, const RasterState& s, const RasterVer
   for (int row = box.top; row < box.bottom; ++row) {
     const int top = row * kBandRows, bottom = std::min(top + kBandRows, tiles.height) - 1;
     if (top < s.viewportY || bottom >= s.viewportY + s.viewportHeight) continue;
+    float inLeft, inRight;
+    InsideColumns(x, y, count, float(top), float(bottom), kMargin, &inLeft, &inRight);
     for (int column = box.left; column < box.right; ++column) {
       const int left = column * kTileWidth, right = std::min(left + kTileWidth, tiles.width) - 1;
       if (left < s.viewportX || right >= s.viewportX + s.viewportWidth) continue;
-      if (!Inside(x, y, count, float(left), float(top), kMargin) ||
-          !Inside(x, y, count, float(right), float(top), kMargin) ||
-          !Inside(x, y, count, float(left), float(bottom), kMargin) ||
-          !Inside(x, y, count, float(right), float(bottom), kMargin)) {
-        continue;
-      }
+      if (!(float(left) > inLeft && float(right) < inRight)) continue;
       const size_t i = size_t(TileIndex(tiles, column, row));
       // Under a cover the draw's pixels are all covered again: they leave no trace.
       tiles.signature[i] = covered && covered[i] ? Add(0, 1) : Add(0, hash);
@@ -258,23 +269,24 @@ void EndTileFrame(TileRecord& tiles) {
 
 void MarkCoveredTiles(const TileRecord& tiles, const OpaqueCover& cover, uint8_t* covered) {
   std::fill(covered, covered + tiles.signature.size(), 0);
-  std::vector<uint8_t> rowCovered(size_t(tiles.columns));
+  std::vector<int> rowsCovered(size_t(tiles.columns));
   for (int row = (cover.top + kBandRows - 1) / kBandRows;
        row < tiles.rows && std::min((row + 1) * kBandRows, tiles.height) <= cover.bottom; ++row) {
-    std::fill(rowCovered.begin(), rowCovered.end(), 1);
-    for (int y = row * kBandRows; y < std::min((row + 1) * kBandRows, tiles.height); ++y) {
+    std::fill(rowsCovered.begin(), rowsCovered.end(), 0);
+    const int top = row * kBandRows, bottom = std::min(top + kBandRows, tiles.height);
+    for (int y = top; y < bottom; ++y) {
       const int* spans = cover.spans.data() + cover.rowFirst[size_t(y - cover.top)];
       const int* end = cover.spans.data() + cover.rowFirst[size_t(y - cover.top) + 1];
-      for (int column = 0; column < tiles.columns; ++column) {
-        if (!rowCovered[size_t(column)]) continue;
-        const int left = column * kTileWidth, right = std::min(left + kTileWidth, tiles.width);
-        bool inside = false;
-        for (const int* s = spans; s < end && !inside; s += 2) inside = s[0] <= left && s[1] >= right;
-        rowCovered[size_t(column)] = inside;
+      // The columns a span holds whole.
+      for (const int* span = spans; span < end; span += 2) {
+        for (int column = (span[0] + kTileWidth - 1) / kTileWidth;
+             column < tiles.columns && std::min((column + 1) * kTileWidth, tiles.width) <= span[1]; ++column) {
+          ++rowsCovered[size_t(column)];
+        }
       }
     }
     for (int column = 0; column < tiles.columns; ++column) {
-      covered[size_t(TileIndex(tiles, column, row))] = rowCovered[size_t(column)];
+      covered[size_t(TileIndex(tiles, column, row))] = rowsCovered[size_t(column)] == bottom - top;
     }
   }
 }
