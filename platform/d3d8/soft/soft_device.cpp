@@ -1,10 +1,12 @@
 // The software device: creation, reset, the back buffer and the controls tests use.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/d3d8/soft/soft_device.h"
 #include "platform/d3d8/soft/software_device.h"
+#include "platform/win32/command_options.h"
 #include "platform/win32/win32_display.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -23,6 +25,10 @@ SoftDevice::SoftDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWO
 
 SoftDevice::~SoftDevice() {
   DrawRecorded(false);
+  if (Win32CommandLineOptions().verbose && tiles.frameTiles > 0) {
+    std::fprintf(stderr, "The software device drew %.1f%% of its tiles again; the rest kept their pixels\n",
+                 100.0 * double(tiles.redrawnTiles) / double(tiles.frameTiles));
+  }
   ReleaseSharedFrame();
   ReleaseBindings();
 }
