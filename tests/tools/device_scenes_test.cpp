@@ -159,7 +159,7 @@ TEST(DeviceScenes, BandsOnSeveralThreadsDrawTheFramesOfOneThread) {
 
 // Frames redrawn only where their clears and draws changed are those of drawing everything, byte
 // for byte, over whole recorded runs: a scene and a change in steady light, the 20-second cycle,
-// the sun near sunset, and a large frame drawn by bands on several threads.
+// the sun near sunset (a time zone of a place, or the light would cycle), and a large frame drawn by bands on several threads.
 struct KeptTilesRun {
   const char* name;
   const char* size;
@@ -174,10 +174,11 @@ void CompareWithDrawingEverything(const KeptTilesRun& run) {
   std::string settings = "VESPERGLEN_FRAME_MS=" + std::to_string(run.frameMs) +
                          " VESPERGLEN_FRAMES=" + std::to_string(run.frames) +
                          " VESPERGLEN_CAPTURE_EVERY=" + std::to_string(run.captureEvery) +
-                         " VESPERGLEN_WALL_CLOCK='2026-06-21 21:25' ";
+                         " TZ=Europe/Berlin VESPERGLEN_WALL_CLOCK='2026-06-21 21:25' ";
   const std::string light = std::string("--light ") + run.light + " ";
   const auto kept = Record(content, root / "kept", "software", run.size, settings, light);
   ASSERT_EQ(kept.status, 0) << kept.log;
+  EXPECT_EQ(kept.log.find("stands for no place"), std::string::npos) << kept.log;
   const auto all = Record(content, root / "all", "software", run.size, settings + "VESPERGLEN_DRAW_EVERYTHING=1 ", light);
   ASSERT_EQ(all.status, 0) << all.log;
   int compared = 0;
