@@ -183,9 +183,11 @@ void SoftDevice::SignFrame() {
       quadBox = i == 0 ? box : TileBox{std::min(quadBox.left, box.left), std::min(quadBox.top, box.top),
                                        std::max(quadBox.right, box.right), std::max(quadBox.bottom, box.bottom)};
       const uint64_t hash = HashWords(stateHash, corners + i, 3 * sizeof(RasterVertex));
-      SignTriangle(tiles, box, hash, covered);
       // Triangles in pairs, as quads come: what a pair covers whole no longer shows what was there.
       pairHash = i % 6 == 0 ? hash : HashWords(pairHash, &hash, sizeof hash);
+      // A quad's tiles take the pair's hash once.
+      if (command.cornerCount != 6) SignTriangle(tiles, box, hash, covered);
+      if (command.cornerCount == 6 && i == 3) SignTriangle(tiles, quadBox, pairHash, covered);
       const bool last = i + 5 >= command.cornerCount;
       if (replaces && !depthTested && (i % 6 == 3 || last)) {
         const size_t first = i % 6 == 3 ? i - 3 : i;
