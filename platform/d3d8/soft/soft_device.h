@@ -65,7 +65,7 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   void DrawBand(int band, int bandCount);
   void ReleaseSharedFrame();
   void ForgetAllTiles();
-  void KeepSharedFrameWhole(uint32_t* shown);
+  void KeepSharedFrameWhole(uint32_t* next);
   void PresentFrame(HWND window, bool waitForRetrace);
 
   // Zeroed by the system (calloc): pages of a depth buffer that no draw tests or writes are never
