@@ -55,11 +55,11 @@ BackBufferPlacement ChooseBackBuffer(HWND window, int logicalWidth, int logicalH
   // A given size is a screen of that size: the picture sits in it as on such a screen (bars, crop
   // or the wide view), never stretched to its shape.
   if ((width > 0 && height > 0) || SizeFromEnvironment(&width, &height)) {
-    return Win32PlaceFrameInOutput(width, height, logicalWidth, logicalHeight, Win32FillsScreen());
+    return WinsysPlaceFrameInOutput(width, height, logicalWidth, logicalHeight, Win32FillsScreen());
   }
   BackBufferPlacement placement;
   if (!Recording() && window != nullptr &&
-      Win32FramePlacement(window, logicalWidth, logicalHeight, &placement) && Fits(placement)) {
+      WinsysFramePlacement(window, logicalWidth, logicalHeight, &placement) && Fits(placement)) {
     return placement;
   }
   return Whole(logicalWidth, logicalHeight);

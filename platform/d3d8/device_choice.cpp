@@ -73,7 +73,7 @@ IDirect3DDevice8* CreateChosenDevice(IDirect3D8* direct3D, D3DDEVTYPE type, HWND
       return device;
     }
     std::fprintf(stderr, "VESPERGLEN_DEVICE=%s: %s; drawing with the software device\n", kDevices[forced].name, why);
-  } else if (!Recording() && Win32HasDisplay()) {
+  } else if (!Recording() && WinsysHasDisplay()) {
     // Recorded and headless runs keep the reference device; shown runs take the first that
     // draws on a GPU.
     for (int i = 0; i < kSoftware; ++i) {

@@ -68,7 +68,7 @@ void DrawFrameRateOverlay(uint32_t* pixels, int width, int height, int pitch, in
   CountFrame();
   if (!FontAvailable()) return;
   char text[48];
-  const FrameRateCap cap = Win32FrameRateCap();
+  const FrameRateCap cap = WinsysFrameRateCap();
   if (cap.rate > 0) {
     std::snprintf(text, sizeof text, "FPS: %.1f (max %d%s)", frameRate.shown, cap.rate, cap.battery ? ", battery" : "");
   } else {

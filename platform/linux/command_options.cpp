@@ -244,7 +244,7 @@ void Win32SettingsRead(HKEY key, uint8_t* data, uint32_t size) {
   // A value too long for the buffer is no "fill" either.
   if (fitRead == ERROR_MORE_DATA) fit[0] = '\0';
   if (fitRead == ERROR_SUCCESS || fitRead == ERROR_MORE_DATA) Win32ApplyStoredFit(fit);
-  Win32SetStoredMaxFps(StoredNumber(key, "maxfps"));
+  WinsysSetStoredMaxFps(StoredNumber(key, "maxfps"));
 }
 
 void Win32ApplyStoredFit(const char* value) {

@@ -30,7 +30,7 @@ void OpenWakePipe() {
 }
 }  // namespace
 
-void Win32InstallSignalHandlers() {
+void LinuxInstallSignalHandlers() {
   OpenWakePipe();
   struct sigaction action = {};
   action.sa_handler = OnSignal;
@@ -40,9 +40,9 @@ void Win32InstallSignalHandlers() {
   sigaction(SIGHUP, &action, nullptr);
 }
 
-bool Win32SignalPending() { return signalCaught != 0; }
+bool LinuxSignalPending() { return signalCaught != 0; }
 
-bool Win32TakeSignal() {
+bool LinuxTakeSignal() {
   if (signalCaught == 0) return false;
   signalCaught = 0;
   char bytes[16];
@@ -51,4 +51,4 @@ bool Win32TakeSignal() {
   return true;
 }
 
-int Win32SignalFd() { return wakePipe[0]; }
+int LinuxSignalFd() { return wakePipe[0]; }

@@ -21,7 +21,7 @@
 //   rows top first, the size of its client area. GDI draws into it; a child draws into its top-level
 //   surface at its offset, clipped to itself and its ancestors (Win32ClipToWindow). Drawing marks the
 //   surface dirty; the message functions present dirty surfaces before they wait or report an empty
-//   queue, and Win32PresentSurface does it at once. Headless the surfaces exist all the same, so tests
+//   queue, and WinsysPresentSurface does it at once. Headless the surfaces exist all the same, so tests
 //   can read pixels.
 //
 // Painting
@@ -159,7 +159,7 @@ extern Win32GdiObject win32GdiObjects[kMaxGdiObjects];
 // ---- Display --------------------------------------------------------------------------------
 // Starts the window system once when a display exists; harmless headless. Installs the signal
 // handlers.
-void Win32InitVideo();
+void WinsysInitVideo();
 
 // ---- The window systems (platform/winsys/ defines these) ----------------------------------------
 // Gives a new top-level record its driver and window (hidden).
@@ -204,9 +204,9 @@ HWND Win32WindowFromPoint(Win32Window* topLevel, POINT point, POINT* clientPoint
 
 // ---- Painting and surfaces --------------------------------------------------------------------
 // Shows the top-level surface in its window now (scaled to fit for the full-screen window).
-void Win32PresentSurface(Win32Window* topLevel);
+void WinsysPresentSurface(Win32Window* topLevel);
 // Presents every dirty top-level surface.
-void Win32PresentDirtySurfaces();
+void WinsysPresentDirtySurfaces();
 // Marks the surface behind a window DC dirty after drawing through it; memory DCs are ignored.
 void Win32MarkDcDrawn(HDC dc);
 // The window (or its top-level ancestor) with a pending update region, parents first; null if none.
@@ -230,7 +230,7 @@ void Win32FillDcRect(HDC dc, const RECT& rect, uint32_t pixel);
 // ---- Messages ---------------------------------------------------------------------------------
 // Moves pending window-system events into the queue as messages and turns a caught signal into
 // WM_QUIT.
-void Win32PumpEvents();
+void WinsysPumpEvents();
 // Removes posted messages, timers and paint state of a window being destroyed.
 void Win32ForgetWindowMessages(HWND window);
 // The window that gets keys: the focus window, else the active top-level window.
@@ -259,13 +259,13 @@ void Win32KillWindowTimers(HWND window);
 bool Win32IsFullScreenWindow(const Win32Window* window);
 
 // ---- Signals ----------------------------------------------------------------------------------
-void Win32InstallSignalHandlers();
+void LinuxInstallSignalHandlers();
 // True once per caught SIGINT/SIGTERM.
-bool Win32TakeSignal();
+bool LinuxTakeSignal();
 // True when a caught signal waits to be taken.
-bool Win32SignalPending();
+bool LinuxSignalPending();
 // Readable once a signal was caught and not yet taken; -1 before the handlers are installed.
-int Win32SignalFd();
+int LinuxSignalFd();
 
 // ---- Files -----------------------------------------------------------------------------------
 // Decodes a Windows BMP file (8-bit palettised, 24 or 32 bits, bottom-up or top-down) into a new

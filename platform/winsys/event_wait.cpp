@@ -18,15 +18,15 @@ constexpr DWORD kUnwatchedSlice = 20;
 
 void WinsysWaitOnConnections(DWORD milliseconds) {
   if (milliseconds == 0) return;
-  int sdlFd = Win32HasDisplay() ? WinsysSdlConnectionFd() : -1;
-  if (sdlFd < 0 && Win32HasDisplay() && WinsysSdlHasWindows()) {
+  int sdlFd = WinsysHasDisplay() ? WinsysSdlConnectionFd() : -1;
+  if (sdlFd < 0 && WinsysHasDisplay() && WinsysSdlHasWindows()) {
     // An SDL window on a connection we cannot watch: SDL's own wait.
     SDL_WaitEventTimeout(nullptr, int(milliseconds < kUnwatchedSlice ? milliseconds : kUnwatchedSlice));
     return;
   }
   pollfd watched[3];
   nfds_t count = 0;
-  for (int fd : {Win32SignalFd(), sdlFd, Win32X11ConnectionFd()}) {
+  for (int fd : {LinuxSignalFd(), sdlFd, WinsysX11ConnectionFd()}) {
     if (fd >= 0) watched[count++] = pollfd{fd, POLLIN, 0};
   }
   // Events already read off a connection into its queue would not wake the poll.

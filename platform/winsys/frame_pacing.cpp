@@ -37,35 +37,35 @@ int UserCap() {
 
 }  // namespace
 
-FrameRateCap Win32ChooseFrameRateCap(int userCap, bool onBattery) {
+FrameRateCap WinsysChooseFrameRateCap(int userCap, bool onBattery) {
   if (userCap > 0) return FrameRateCap{userCap, false};
   return onBattery ? FrameRateCap{kBatteryFrameRate, true} : FrameRateCap{0, false};
 }
 
-int Win32PacedFrameRate(int refreshRate, const FrameRateCap& cap) {
+int WinsysPacedFrameRate(int refreshRate, const FrameRateCap& cap) {
   if (refreshRate <= 0) refreshRate = 60;
   return cap.rate > 0 && cap.rate < refreshRate ? cap.rate : refreshRate;
 }
 
-uint64_t Win32FrameWait(uint64_t now, uint64_t period, uint64_t* nextTick) {
+uint64_t WinsysFrameWait(uint64_t now, uint64_t period, uint64_t* nextTick) {
   const bool ahead = *nextTick > now && *nextTick - now <= period;
   const uint64_t wait = ahead ? *nextTick - now : 0;
   *nextTick = (ahead ? *nextTick : now) + period;
   return wait;
 }
 
-FrameRateCap Win32FrameRateCap() {
+FrameRateCap WinsysFrameRateCap() {
   const int user = UserCap();
   // Only asked when it can matter, so a run with a cap of its own never touches the bus.
-  return Win32ChooseFrameRateCap(user, user == 0 && OnBattery());
+  return WinsysChooseFrameRateCap(user, user == 0 && OnBattery());
 }
 
-void Win32PaceFrame(int refreshRate) {
+void WinsysPaceFrame(int refreshRate) {
   static uint64_t nextTick = 0;
   const uint64_t frequency = SDL_GetPerformanceFrequency();
-  const uint64_t period = frequency / uint64_t(Win32PacedFrameRate(refreshRate, Win32FrameRateCap()));
-  const uint64_t wait = Win32FrameWait(SDL_GetPerformanceCounter(), period, &nextTick);
+  const uint64_t period = frequency / uint64_t(WinsysPacedFrameRate(refreshRate, WinsysFrameRateCap()));
+  const uint64_t wait = WinsysFrameWait(SDL_GetPerformanceCounter(), period, &nextTick);
   if (wait > 0) SDL_Delay(Uint32(wait * 1000 / frequency));
 }
 
-void Win32SetStoredMaxFps(int framesPerSecond) { storedMaxFps = framesPerSecond; }
+void WinsysSetStoredMaxFps(int framesPerSecond) { storedMaxFps = framesPerSecond; }

@@ -14,21 +14,21 @@ struct FrameRateCap {
 };
 
 // The cap in force for a user's cap (0: none) and the power state.
-FrameRateCap Win32ChooseFrameRateCap(int userCap, bool onBattery);
+FrameRateCap WinsysChooseFrameRateCap(int userCap, bool onBattery);
 // The frame rate presents are held to on a display refreshing `refreshRate` times a second.
-int Win32PacedFrameRate(int refreshRate, const FrameRateCap& cap);
+int WinsysPacedFrameRate(int refreshRate, const FrameRateCap& cap);
 // Frames are due on a grid `period` ticks apart. Returns how long to wait at `now` for the frame
 // due at *nextTick and moves *nextTick on by a period; a late frame, or a due time more than a
 // period away (the clock or the rate changed), starts the grid afresh at `now` instead of
 // hurrying to catch up.
-uint64_t Win32FrameWait(uint64_t now, uint64_t period, uint64_t* nextTick);
+uint64_t WinsysFrameWait(uint64_t now, uint64_t period, uint64_t* nextTick);
 
 // The cap of this run now: the command line's, the stored one, the battery's.
-FrameRateCap Win32FrameRateCap();
+FrameRateCap WinsysFrameRateCap();
 // The refresh rate to pace at where the window system's own pacing already holds frames to the
 // display's: only a cap below it then counts.
 constexpr int kNoRefreshLimit = 1000;
 // Sleeps until the next frame is due at the capped rate.
-void Win32PaceFrame(int refreshRate);
+void WinsysPaceFrame(int refreshRate);
 // The registry value "maxfps", as read with the settings; -1 when there is none.
-void Win32SetStoredMaxFps(int framesPerSecond);
+void WinsysSetStoredMaxFps(int framesPerSecond);

@@ -20,9 +20,9 @@ void WideShape(int outputWidth, int outputHeight, int* width, int* height) {
 
 }  // namespace
 
-Win32Rect Win32FitInside(int outputWidth, int outputHeight, int width, int height) {
-  if (width <= 0 || height <= 0) return Win32Rect{0, 0, outputWidth, outputHeight};
-  Win32Rect r;
+WinsysRect WinsysFitInside(int outputWidth, int outputHeight, int width, int height) {
+  if (width <= 0 || height <= 0) return WinsysRect{0, 0, outputWidth, outputHeight};
+  WinsysRect r;
   if (int64_t(outputWidth) * height <= int64_t(outputHeight) * width) {
     r.width = outputWidth;
     r.height = int(int64_t(height) * outputWidth / width);
@@ -35,9 +35,9 @@ Win32Rect Win32FitInside(int outputWidth, int outputHeight, int width, int heigh
   return r;
 }
 
-Win32Rect Win32FillOutside(int outputWidth, int outputHeight, int width, int height) {
-  if (width <= 0 || height <= 0) return Win32Rect{0, 0, outputWidth, outputHeight};
-  Win32Rect r;
+WinsysRect WinsysFillOutside(int outputWidth, int outputHeight, int width, int height) {
+  if (width <= 0 || height <= 0) return WinsysRect{0, 0, outputWidth, outputHeight};
+  WinsysRect r;
   if (int64_t(outputWidth) * height >= int64_t(outputHeight) * width) {
     r.width = outputWidth;
     r.height = int((int64_t(height) * outputWidth + width - 1) / width);
@@ -50,20 +50,20 @@ Win32Rect Win32FillOutside(int outputWidth, int outputHeight, int width, int hei
   return r;
 }
 
-BackBufferPlacement Win32PlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill) {
+BackBufferPlacement WinsysPlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill) {
   if (!fill && wideView) WideShape(outputWidth, outputHeight, &width, &height);
   if (fill) {
-    Win32Rect r = Win32FillOutside(outputWidth, outputHeight, width, height);
+    WinsysRect r = WinsysFillOutside(outputWidth, outputHeight, width, height);
     return BackBufferPlacement{outputWidth, outputHeight, r.x, r.y, r.width, r.height};
   }
-  Win32Rect r = Win32FitInside(outputWidth, outputHeight, width, height);
+  WinsysRect r = WinsysFitInside(outputWidth, outputHeight, width, height);
   return BackBufferPlacement{r.width, r.height, 0, 0, r.width, r.height};
 }
 
-BackBufferPlacement Win32PlaceFrameInOutput(int outputWidth, int outputHeight, int width, int height, bool fill) {
-  if (fill) return Win32PlaceFrame(outputWidth, outputHeight, width, height, true);
+BackBufferPlacement WinsysPlaceFrameInOutput(int outputWidth, int outputHeight, int width, int height, bool fill) {
+  if (fill) return WinsysPlaceFrame(outputWidth, outputHeight, width, height, true);
   if (wideView) WideShape(outputWidth, outputHeight, &width, &height);
-  Win32Rect r = Win32FitInside(outputWidth, outputHeight, width, height);
+  WinsysRect r = WinsysFitInside(outputWidth, outputHeight, width, height);
   return BackBufferPlacement{outputWidth, outputHeight, r.x, r.y, r.width, r.height};
 }
 

@@ -16,14 +16,14 @@ const WinsysDriver* const kAllDrivers[] = {&winsysWaylandDriver, &winsysX11HostD
 constexpr int kDriverCount = int(sizeof kAllDrivers / sizeof kAllDrivers[0]);
 
 // What a driver without the entry point does.
-bool NoNativeWindow(Win32Window*, Win32NativeWindow*) { return false; }
-int NoDeviceSurfaces(Win32Window*, int, int, Win32DeviceSurface*, int) { return 0; }
+bool NoNativeWindow(Win32Window*, WinsysNativeWindow*) { return false; }
+int NoDeviceSurfaces(Win32Window*, int, int, WinsysDeviceSurface*, int) { return 0; }
 void NoSurfaceCommit(Win32Window*, unsigned) {}
 uint32_t* NoSharedFrame(Win32Window*, int, int) { return nullptr; }
 uint32_t* SameSharedFrame(Win32Window*, uint32_t* shown) { return shown; }
 void NoSharedFrameToFree(uint32_t*) {}
 void PaceDeviceFrame(Win32Window*, bool waitForRetrace) {
-  if (waitForRetrace && Win32HasDisplay()) WinsysPaceToRefreshRate();
+  if (waitForRetrace && WinsysHasDisplay()) WinsysPaceToRefreshRate();
 }
 
 template <typename Entry>
@@ -46,7 +46,7 @@ BackBufferPlacement lastPlacement = {};
 
 // Waits, the pointer and the screen are SDL's once it runs, else the Wayland connection's.
 const WinsysDriver* SessionDriver() {
-  Win32InitVideo();
+  WinsysInitVideo();
   if (WinsysSdlRunning()) return WinsysFilled(&winsysSdlDriver);
   if (waylandSession) return WinsysFilled(&winsysWaylandDriver);
   return WinsysFilled(&winsysHeadlessDriver);
@@ -79,23 +79,23 @@ const WinsysDriver* WinsysFilled(const WinsysDriver* driver) {
   return driver;
 }
 
-void Win32InitVideo() {
+void WinsysInitVideo() {
   if (videoStarted) return;
   videoStarted = true;
-  Win32InstallSignalHandlers();
+  LinuxInstallSignalHandlers();
   waylandSession = WaylandConnect();
   if (!waylandSession) WinsysSdlReady();
 }
 
-bool Win32HasDisplay() {
-  Win32InitVideo();
+bool WinsysHasDisplay() {
+  WinsysInitVideo();
   return waylandSession || WinsysSdlReady();
 }
 
 void WinsysCreateWindow(Win32Window* window) {
   if (window->parent != nullptr || window->foreign) return;
   window->driver = WinsysFilled(&winsysHeadlessDriver);
-  if (!Win32HasDisplay()) return;
+  if (!WinsysHasDisplay()) return;
   for (const WinsysDriver* driver : kWindowDrivers) {
     if (driver->Create(window)) {
       window->driver = WinsysFilled(driver);
@@ -120,22 +120,22 @@ bool WinsysWindowUnderPointer(Win32Window** topLevel, POINT* surfacePoint) {
   return SessionDriver()->WindowUnderPointer(topLevel, surfacePoint);
 }
 
-void Win32PumpEvents() {
-  if (Win32TakeSignal()) PostQuitMessage(0);
-  if (!Win32HasDisplay()) return;
+void WinsysPumpEvents() {
+  if (LinuxTakeSignal()) PostQuitMessage(0);
+  if (!WinsysHasDisplay()) return;
   winsysX11HostDriver.PumpEvents();
   if (waylandSession) winsysWaylandDriver.PumpEvents();
   if (WinsysSdlRunning()) winsysSdlDriver.PumpEvents();
 }
 
-void Win32PresentSurface(Win32Window* topLevel) {
+void WinsysPresentSurface(Win32Window* topLevel) {
   topLevel->surfaceDirty = false;
   DriverOf(topLevel)->PresentSurface(topLevel);
 }
 
-void Win32PresentDirtySurfaces() {
+void WinsysPresentDirtySurfaces() {
   for (Win32Window& window : win32Windows) {
-    if (window.handle != nullptr && window.parent == nullptr && window.surfaceDirty) Win32PresentSurface(&window);
+    if (window.handle != nullptr && window.parent == nullptr && window.surfaceDirty) WinsysPresentSurface(&window);
   }
 }
 
@@ -159,12 +159,12 @@ bool FrameToBeSeen(Win32Window* top) {
 
 }  // namespace
 
-void Win32ShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
+void WinsysShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
                     bool waitForRetrace) {
-  Win32ShowChangedFrame(window, pixels, width, height, pitchBytes, waitForRetrace, nullptr, -1);
+  WinsysShowChangedFrame(window, pixels, width, height, pitchBytes, waitForRetrace, nullptr, -1);
 }
 
-void Win32ShowChangedFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
+void WinsysShowChangedFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
                            bool waitForRetrace, const RECT* changed, int changedCount) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   if (top == nullptr) return;
@@ -181,18 +181,18 @@ void Win32ShowChangedFrame(HWND window, const uint32_t* pixels, int width, int h
   top->frameMissed = false;
 }
 
-bool Win32FrameSeen(HWND window) {
+bool WinsysFrameSeen(HWND window) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   return top == nullptr || DriverOf(top)->FrameSeen(top);
 }
 
-bool Win32FindNativeWindow(HWND window, Win32NativeWindow* native) {
+bool WinsysFindNativeWindow(HWND window, WinsysNativeWindow* native) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   const WinsysDriver* driver = DriverOf(top);
   return top != nullptr && driver->NativeWindow(top, native);
 }
 
-void Win32NoteDeviceFrame(HWND window, bool waitForRetrace) {
+void WinsysNoteDeviceFrame(HWND window, bool waitForRetrace) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   if (top == nullptr) return;
   top->showsFrames = true;
@@ -201,54 +201,54 @@ void Win32NoteDeviceFrame(HWND window, bool waitForRetrace) {
   DriverOf(top)->DeviceFrameShown(top, waitForRetrace);
 }
 
-int Win32DeviceSurfaces(HWND window, int frameWidth, int frameHeight, Win32DeviceSurface* surfaces, int max) {
+int WinsysDeviceSurfaces(HWND window, int frameWidth, int frameHeight, WinsysDeviceSurface* surfaces, int max) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   const WinsysDriver* driver = DriverOf(top);
   if (top == nullptr) return 0;
   return driver->DeviceSurfaces(top, frameWidth, frameHeight, surfaces, max);
 }
 
-void Win32DeviceSurfaceCommitting(HWND window, unsigned serial) {
+void WinsysDeviceSurfaceCommitting(HWND window, unsigned serial) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   const WinsysDriver* driver = DriverOf(top);
   if (top != nullptr) driver->DeviceSurfaceCommitting(top, serial);
 }
 
-uint32_t* Win32AllocateSharedFrame(HWND window, int width, int height) {
+uint32_t* WinsysAllocateSharedFrame(HWND window, int width, int height) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   const WinsysDriver* driver = DriverOf(top);
   if (top == nullptr) return nullptr;
   return driver->AllocateSharedFrame(top, width, height);
 }
 
-uint32_t* Win32NextSharedFrame(HWND window, uint32_t* shown) {
+uint32_t* WinsysNextSharedFrame(HWND window, uint32_t* shown) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   const WinsysDriver* driver = DriverOf(top);
   if (top == nullptr) return shown;
   return driver->NextSharedFrame(top, shown);
 }
 
-void Win32FreeSharedFrame(uint32_t* pixels) {
+void WinsysFreeSharedFrame(uint32_t* pixels) {
   if (pixels == nullptr) return;
   for (const WinsysDriver* driver : kWindowDrivers) WinsysFilled(driver)->FreeSharedFrame(pixels);
 }
 
-bool Win32FramePlacement(HWND window, int logicalWidth, int logicalHeight, BackBufferPlacement* placement) {
+bool WinsysFramePlacement(HWND window, int logicalWidth, int logicalHeight, BackBufferPlacement* placement) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
   if (top == nullptr || logicalWidth <= 0 || logicalHeight <= 0) return false;
   const WinsysDriver* driver = DriverOf(top);
   int width = 0, height = 0;
   if (!driver->OutputSize(top, &width, &height) || width <= 0 || height <= 0) return false;
   bool fill = Win32FillsScreen();
-  *placement = driver->wholeOutputFrames ? Win32PlaceFrameInOutput(width, height, logicalWidth, logicalHeight, fill)
-                                         : Win32PlaceFrame(width, height, logicalWidth, logicalHeight, fill);
+  *placement = driver->wholeOutputFrames ? WinsysPlaceFrameInOutput(width, height, logicalWidth, logicalHeight, fill)
+                                         : WinsysPlaceFrame(width, height, logicalWidth, logicalHeight, fill);
   lastPlacement = *placement;
   return true;
 }
 
-bool WinsysFramePicture(int width, int height, Win32Rect* picture) {
+bool WinsysFramePicture(int width, int height, WinsysRect* picture) {
   if (lastPlacement.width != width || lastPlacement.height != height) return false;
-  *picture = Win32Rect{lastPlacement.pictureX, lastPlacement.pictureY, lastPlacement.pictureWidth,
+  *picture = WinsysRect{lastPlacement.pictureX, lastPlacement.pictureY, lastPlacement.pictureWidth,
                        lastPlacement.pictureHeight};
   return true;
 }

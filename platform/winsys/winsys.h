@@ -23,7 +23,7 @@
 
 // A driver's calls; the window calls take a top-level record of that driver. The session calls
 // are the process's: they come from the driver of the session (SDL with a display, else headless).
-struct Win32Rect {
+struct WinsysRect {
   int x, y, width, height;
 };
 
@@ -38,16 +38,16 @@ struct WinsysDriver {
   void (*Raise)(Win32Window* window);
   // Shows the window's surface (what GDI drew) now; after frames, the last frame again.
   void (*PresentSurface)(Win32Window* window);
-  // As Win32ShowFrame, for a top-level window of this driver.
+  // As WinsysShowFrame, for a top-level window of this driver.
   void (*ShowFrame)(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
                     bool waitForRetrace);
   // The size in pixels that frames are shown at; false when not known.
   bool (*OutputSize)(Win32Window* window, int* width, int* height);
-  // As Win32AllocateSharedFrame; null when the driver has no such memory.
+  // As WinsysAllocateSharedFrame; null when the driver has no such memory.
   uint32_t* (*AllocateSharedFrame)(Win32Window* window, int width, int height);
   // Gives back shared frame memory; pixels the driver did not hand out are left alone.
   void (*FreeSharedFrame)(uint32_t* pixels);
-  // As Win32NextSharedFrame; null: the same memory again.
+  // As WinsysNextSharedFrame; null: the same memory again.
   uint32_t* (*NextSharedFrame)(Win32Window* window, uint32_t* shown);
   // Turns pending window-system events into messages.
   void (*PumpEvents)();
@@ -66,7 +66,7 @@ struct WinsysDriver {
   bool wholeOutputFrames;
 
   // The native window a GPU device may draw into itself; false (or null) where there is none.
-  bool (*NativeWindow)(Win32Window* window, Win32NativeWindow* native);
+  bool (*NativeWindow)(Win32Window* window, WinsysNativeWindow* native);
 
   // Frames nobody sees. Whether a frame shown in the window now would be seen: not while the
   // window is unmapped, minimised or hidden, fully covered, or its display is powered down.
@@ -75,9 +75,9 @@ struct WinsysDriver {
   // most `milliseconds`.
   void (*WaitUnseen)(Win32Window* window, DWORD milliseconds);
 
-  // A GPU device's own surfaces, where the driver has one per output (see Win32DeviceSurfaces);
+  // A GPU device's own surfaces, where the driver has one per output (see WinsysDeviceSurfaces);
   // null elsewhere.
-  int (*DeviceSurfaces)(Win32Window* window, int frameWidth, int frameHeight, Win32DeviceSurface* surfaces,
+  int (*DeviceSurfaces)(Win32Window* window, int frameWidth, int frameHeight, WinsysDeviceSurface* surfaces,
                         int max);
   void (*DeviceSurfaceCommitting)(Win32Window* window, unsigned serial);
   // After a device showed a frame by itself: waits as the driver's presents do. Null: paced to
@@ -120,9 +120,9 @@ void WinsysPaceToRefreshRate();
 bool WinsysDisplayAsleep();
 // The X11 window the full-screen run draws into instead of its own (XSCREENSAVER_WINDOW,
 // -window-id N, --window-id N, -root); 0 when none.
-unsigned long Win32SaverHostWindowId();
+unsigned long WinsysSaverHostWindowId();
 // The X11 connection's file descriptor, or -1 when there is none, so a wait can include it.
-int Win32X11ConnectionFd();
+int WinsysX11ConnectionFd();
 // The visual of X11 window `id`, which an OpenGL surface on it must match; 0 when not known.
 unsigned long WinsysX11WindowVisual(unsigned long id);
 // The X window `window` draws into, or 0.
@@ -134,18 +134,18 @@ void WinsysX11WindowGone(unsigned long id);
 
 // The rectangle of a `width` x `height` frame that the picture was last placed in; false when no
 // frame of that size was placed.
-bool WinsysFramePicture(int width, int height, Win32Rect* picture);
+bool WinsysFramePicture(int width, int height, WinsysRect* picture);
 
 // ---- Placing pictures -------------------------------------------------------------------------
 // The largest rectangle of the picture's aspect inside the output, centred.
-Win32Rect Win32FitInside(int outputWidth, int outputHeight, int width, int height);
+WinsysRect WinsysFitInside(int outputWidth, int outputHeight, int width, int height);
 // The smallest rectangle of the picture's aspect covering the output, centred (reaches outside it).
-Win32Rect Win32FillOutside(int outputWidth, int outputHeight, int width, int height);
+WinsysRect WinsysFillOutside(int outputWidth, int outputHeight, int width, int height);
 // The back buffer for a `width` x `height` picture in the output: the fit rectangle's size, or with
 // `fill` the output's size with the fill rectangle mapped onto it.
-BackBufferPlacement Win32PlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill);
+BackBufferPlacement WinsysPlaceFrame(int outputWidth, int outputHeight, int width, int height, bool fill);
 // The same for a back buffer that covers the whole output: the picture placed inside it.
-BackBufferPlacement Win32PlaceFrameInOutput(int outputWidth, int outputHeight, int width, int height, bool fill);
+BackBufferPlacement WinsysPlaceFrameInOutput(int outputWidth, int outputHeight, int width, int height, bool fill);
 // Filling the screen, cropped (--fill, registry value "fit"), else letterboxed or the wide view.
 void Win32SetFillScreen(bool fill);
 bool Win32FillsScreen();

@@ -177,31 +177,31 @@ TEST(BackBufferSize, AGivenSizeShowsThePictureAsSuchAScreenWould) {
 
 TEST(FramePlacement, FitLetterboxesAndFillCropsWhatDoesNotFit) {
   Win32SetWideView(false);
-  BackBufferPlacement fit = Win32PlaceFrame(1920, 1080, 800, 600, false);
+  BackBufferPlacement fit = WinsysPlaceFrame(1920, 1080, 800, 600, false);
   EXPECT_EQ(fit.width, 1440);
   EXPECT_EQ(fit.height, 1080);
   EXPECT_EQ(fit.pictureX, 0);
   EXPECT_EQ(fit.pictureWidth, 1440);
-  BackBufferPlacement fill = Win32PlaceFrame(1920, 1080, 800, 600, true);
+  BackBufferPlacement fill = WinsysPlaceFrame(1920, 1080, 800, 600, true);
   EXPECT_EQ(fill.width, 1920);
   EXPECT_EQ(fill.height, 1080);
   EXPECT_EQ(fill.pictureY, -180);
   EXPECT_EQ(fill.pictureHeight, 1440);
-  BackBufferPlacement tall = Win32PlaceFrame(600, 1000, 800, 600, true);
+  BackBufferPlacement tall = WinsysPlaceFrame(600, 1000, 800, 600, true);
   EXPECT_EQ(tall.pictureWidth, 1334);  // rounded up: the picture must cover the output
   EXPECT_EQ(tall.pictureX, -367);
-  BackBufferPlacement same = Win32PlaceFrame(800, 600, 800, 600, false);
+  BackBufferPlacement same = WinsysPlaceFrame(800, 600, 800, 600, false);
   EXPECT_EQ(same.width, 800);
   EXPECT_EQ(same.height, 600);
 
   // A present shows a fitted buffer pixel for pixel only if fitting it again gives its own size.
   for (int w = 200; w < 2200; w += 37) {
     for (int h = 150; h < 1500; h += 53) {
-      BackBufferPlacement p = Win32PlaceFrame(w, h, 800, 600, false);
-      Win32Rect again = Win32FitInside(w, h, p.width, p.height);
+      BackBufferPlacement p = WinsysPlaceFrame(w, h, 800, 600, false);
+      WinsysRect again = WinsysFitInside(w, h, p.width, p.height);
       ASSERT_EQ(again.width, p.width) << w << "x" << h;
       ASSERT_EQ(again.height, p.height) << w << "x" << h;
-      BackBufferPlacement f = Win32PlaceFrame(w, h, 800, 600, true);
+      BackBufferPlacement f = WinsysPlaceFrame(w, h, 800, 600, true);
       ASSERT_GE(f.pictureWidth, w);
       ASSERT_GE(f.pictureHeight, h);
       ASSERT_LE(f.pictureX, 0);
@@ -215,18 +215,18 @@ TEST(FramePlacement, FitLetterboxesAndFillCropsWhatDoesNotFit) {
 // further: bars beyond 21:9, and a portrait output keeps the picture's shape.
 TEST(FramePlacement, TheWideViewTakesTheOutputsShapeUpTo21By9) {
   Win32SetWideView(true);
-  BackBufferPlacement wide = Win32PlaceFrame(1920, 1080, 800, 600, false);
+  BackBufferPlacement wide = WinsysPlaceFrame(1920, 1080, 800, 600, false);
   EXPECT_EQ(wide.width, 1920);
   EXPECT_EQ(wide.height, 1080);
   EXPECT_EQ(wide.pictureWidth, 1920);
-  BackBufferPlacement ultra = Win32PlaceFrameInOutput(5120, 1440, 800, 600, false);
+  BackBufferPlacement ultra = WinsysPlaceFrameInOutput(5120, 1440, 800, 600, false);
   EXPECT_EQ(ultra.width, 5120);
   EXPECT_EQ(ultra.pictureWidth, 3360);  // 21:9 at 1440 rows
   EXPECT_EQ(ultra.pictureX, 880);
-  BackBufferPlacement portrait = Win32PlaceFrame(600, 1000, 800, 600, false);
+  BackBufferPlacement portrait = WinsysPlaceFrame(600, 1000, 800, 600, false);
   EXPECT_EQ(portrait.width, 600);
   EXPECT_EQ(portrait.height, 450);
-  BackBufferPlacement fill = Win32PlaceFrame(1920, 1080, 800, 600, true);
+  BackBufferPlacement fill = WinsysPlaceFrame(1920, 1080, 800, 600, true);
   EXPECT_EQ(fill.pictureHeight, 1440);  // a fill is a fill, whatever the view
 }
 

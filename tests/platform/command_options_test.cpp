@@ -158,9 +158,9 @@ TEST(CommandOptions, OverridesPatchTheReadSettingsAndNeverReachTheStore) {
 TEST(CommandOptions, NamedWindowThenTheDaemonsWindowThenTheRootIsDrawnInto) {
   ScopedEnv daemon("XSCREENSAVER_WINDOW", "0x2a");
   Win32SetCommandLineOptions(Parse({"--root"}));
-  EXPECT_EQ(Win32SaverHostWindowId(), 0x2Au);  // the daemon's window covers the root
+  EXPECT_EQ(WinsysSaverHostWindowId(), 0x2Au);  // the daemon's window covers the root
   Win32SetCommandLineOptions(Parse({"-window-id", "77", "--root"}));
-  EXPECT_EQ(Win32SaverHostWindowId(), 77u);
+  EXPECT_EQ(WinsysSaverHostWindowId(), 77u);
   Win32SetCommandLineOptions(Parse({}));
 }
 

@@ -64,7 +64,7 @@ class FrameGate : public ::testing::Test {
   }
   void Show() {
     uint32_t pixels[4] = {};
-    Win32ShowFrame(window, pixels, 2, 2, 8, true);
+    WinsysShowFrame(window, pixels, 2, 2, 8, true);
   }
 
   WinsysDriver driver = FakeDriver();
@@ -98,7 +98,7 @@ TEST_F(FrameGate, UnseenFramesAreNotShownAndWaitForTheWindowSystemOnceTheWindowI
   EXPECT_EQ(FakeWindowSystem::framesShown, 0);
   EXPECT_EQ(FakeWindowSystem::waits, 2);
   EXPECT_GE(FakeWindowSystem::lastWait, 1000u) << "a timer of a second or more, not a poll";
-  EXPECT_FALSE(Win32FrameSeen(window));
+  EXPECT_FALSE(WinsysFrameSeen(window));
   EXPECT_EQ(FramesShown(), seenBefore);
   FakeWindowSystem::seen = true;
   Show();
@@ -156,11 +156,11 @@ TEST_F(FrameGate, APresentOfADeviceThatShowsItsOwnFramesWaitsWhileUnseen) {
   const unsigned seenBefore = FramesShown();
   ShowWindow(window, SW_SHOW);
   FakeWindowSystem::seen = false;
-  Win32NoteDeviceFrame(window, true);
+  WinsysNoteDeviceFrame(window, true);
   EXPECT_EQ(FakeWindowSystem::waits, 1);
   EXPECT_EQ(FramesShown(), seenBefore);
   FakeWindowSystem::seen = true;
-  Win32NoteDeviceFrame(window, false);
+  WinsysNoteDeviceFrame(window, false);
   EXPECT_EQ(FakeWindowSystem::waits, 1);
   EXPECT_EQ(FramesShown(), seenBefore + 1);
 }

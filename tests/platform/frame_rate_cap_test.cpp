@@ -52,46 +52,46 @@ BYTE AcLineOf(DBusMessage* reply) {
 }  // namespace
 
 TEST(FrameRateCap, TheUsersCapWinsThenTheBatterysThenTheRefreshRate) {
-  EXPECT_EQ(Win32ChooseFrameRateCap(0, false).rate, 0);
-  FrameRateCap battery = Win32ChooseFrameRateCap(0, true);
+  EXPECT_EQ(WinsysChooseFrameRateCap(0, false).rate, 0);
+  FrameRateCap battery = WinsysChooseFrameRateCap(0, true);
   EXPECT_EQ(battery.rate, 30);
   EXPECT_TRUE(battery.battery);
-  FrameRateCap own = Win32ChooseFrameRateCap(45, true);
+  FrameRateCap own = WinsysChooseFrameRateCap(45, true);
   EXPECT_EQ(own.rate, 45) << "a cap of the user's own stands on battery too";
   EXPECT_FALSE(own.battery);
-  EXPECT_EQ(Win32ChooseFrameRateCap(75, false).rate, 75);
+  EXPECT_EQ(WinsysChooseFrameRateCap(75, false).rate, 75);
 
-  EXPECT_EQ(Win32PacedFrameRate(60, FrameRateCap{0, false}), 60);
-  EXPECT_EQ(Win32PacedFrameRate(144, FrameRateCap{30, true}), 30);
-  EXPECT_EQ(Win32PacedFrameRate(60, FrameRateCap{75, false}), 60) << "never past the refresh rate";
-  EXPECT_EQ(Win32PacedFrameRate(24, FrameRateCap{30, true}), 24);
-  EXPECT_EQ(Win32PacedFrameRate(0, FrameRateCap{0, false}), 60) << "an unknown refresh rate counts as 60";
+  EXPECT_EQ(WinsysPacedFrameRate(60, FrameRateCap{0, false}), 60);
+  EXPECT_EQ(WinsysPacedFrameRate(144, FrameRateCap{30, true}), 30);
+  EXPECT_EQ(WinsysPacedFrameRate(60, FrameRateCap{75, false}), 60) << "never past the refresh rate";
+  EXPECT_EQ(WinsysPacedFrameRate(24, FrameRateCap{30, true}), 24);
+  EXPECT_EQ(WinsysPacedFrameRate(0, FrameRateCap{0, false}), 60) << "an unknown refresh rate counts as 60";
 }
 
 TEST(FrameRateCap, FramesAreDueOnAGridAndALateOneRestartsItWithoutAHurry) {
   const uint64_t period = 1000;
   uint64_t next = 0;
-  EXPECT_EQ(Win32FrameWait(5000, period, &next), 0u) << "the first frame is shown at once";
+  EXPECT_EQ(WinsysFrameWait(5000, period, &next), 0u) << "the first frame is shown at once";
   EXPECT_EQ(next, 6000u);
   // Frames drawn in 300 ticks wait out the rest of their period; an early wake keeps the grid.
-  EXPECT_EQ(Win32FrameWait(5300, period, &next), 700u);
+  EXPECT_EQ(WinsysFrameWait(5300, period, &next), 700u);
   EXPECT_EQ(next, 7000u);
-  EXPECT_EQ(Win32FrameWait(6990, period, &next), 10u);
+  EXPECT_EQ(WinsysFrameWait(6990, period, &next), 10u);
   EXPECT_EQ(next, 8000u);
   // A frame 2.5 periods late is shown at once and the next comes a whole period after it, not
   // in a burst of the frames missed.
-  EXPECT_EQ(Win32FrameWait(10500, period, &next), 0u);
+  EXPECT_EQ(WinsysFrameWait(10500, period, &next), 0u);
   EXPECT_EQ(next, 11500u);
-  EXPECT_EQ(Win32FrameWait(10600, period, &next), 900u);
+  EXPECT_EQ(WinsysFrameWait(10600, period, &next), 900u);
   // A due time far ahead (a faster rate before, or the counter moved back) is not waited for.
   next = 50000;
-  EXPECT_EQ(Win32FrameWait(12000, period, &next), 0u);
+  EXPECT_EQ(WinsysFrameWait(12000, period, &next), 0u);
   EXPECT_EQ(next, 13000u);
   // Frames drawn and shown within one 60 Hz refresh, capped at 30 a second: one a period.
   uint64_t now = 0, waited = 0;
   next = 0;
   for (int frame = 0; frame < 55; ++frame) {
-    const uint64_t wait = Win32FrameWait(now, 33333, &next);
+    const uint64_t wait = WinsysFrameWait(now, 33333, &next);
     waited += wait;
     now += wait + 16667;  // drawn and shown in one refresh
   }
@@ -118,7 +118,7 @@ TEST(FrameRateCap, OnBatteryIsReadFromUPowersReplyAndAnythingElseIsMains) {
   SYSTEM_POWER_STATUS status{};
   ASSERT_TRUE(GetSystemPowerStatus(&status));
   EXPECT_EQ(status.ACLineStatus, AC_LINE_UNKNOWN);
-  EXPECT_EQ(Win32FrameRateCap().rate, 0) << "unknown counts as mains";
+  EXPECT_EQ(WinsysFrameRateCap().rate, 0) << "unknown counts as mains";
 }
 
 TEST(FrameRateCap, MaxFpsComesFromTheCommandLineElseTheRegistry) {
@@ -148,19 +148,19 @@ TEST(FrameRateCap, MaxFpsComesFromTheCommandLineElseTheRegistry) {
   Win32SetCommandLineOptions(Parse({}));
   WriteTextFile(dir.File("machine.reg"), key + "\"maxfps\"=dword:00000018\n");
   readSettings();
-  EXPECT_EQ(Win32FrameRateCap().rate, 24);
+  EXPECT_EQ(WinsysFrameRateCap().rate, 24);
   WriteTextFile(dir.File("user.reg"), key + "\"maxfps\"=\"40\"\n");
   readSettings();
-  EXPECT_EQ(Win32FrameRateCap().rate, 40) << "the user's value before the machine's, as text too";
+  EXPECT_EQ(WinsysFrameRateCap().rate, 40) << "the user's value before the machine's, as text too";
   Win32SetCommandLineOptions(Parse({"--max-fps", "15"}));
-  EXPECT_EQ(Win32FrameRateCap().rate, 15);
+  EXPECT_EQ(WinsysFrameRateCap().rate, 15);
   Win32SetCommandLineOptions(Parse({"--max-fps", "0"}));
-  EXPECT_EQ(Win32FrameRateCap().rate, 0) << "0 on the command line: the refresh rate";
+  EXPECT_EQ(WinsysFrameRateCap().rate, 0) << "0 on the command line: the refresh rate";
   Win32SetCommandLineOptions(Parse({}));
   WriteTextFile(dir.File("user.reg"), key + "\"maxfps\"=\"fast\"\n");
   readSettings();
-  EXPECT_EQ(Win32FrameRateCap().rate, 0) << "not a number: no cap";
-  Win32SetStoredMaxFps(-1);
+  EXPECT_EQ(WinsysFrameRateCap().rate, 0) << "not a number: no cap";
+  WinsysSetStoredMaxFps(-1);
 }
 
 namespace {

@@ -23,7 +23,7 @@ class IdleWait : public ::testing::Test {
     wc.lpszClassName = "TestIdleWait";
     RegisterClassA(&wc);
     window = CreateWindowExA(0, "TestIdleWait", "idle", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
-    Win32HasDisplay();  // starts the window system and its signal handlers, as the first window does
+    WinsysHasDisplay();  // starts the window system and its signal handlers, as the first window does
   }
   void TearDown() override {
     DestroyWindow(window);
@@ -41,7 +41,7 @@ class IdleWait : public ::testing::Test {
       if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == wanted) return pass;
       } else if (showFrames) {
-        Win32ShowFrame(window, &pixel, 1, 1, 4, false);
+        WinsysShowFrame(window, &pixel, 1, 1, 4, false);
       } else {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
       }

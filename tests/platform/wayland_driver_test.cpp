@@ -12,7 +12,7 @@
 
 namespace {
 
-bool SameRect(const Win32Rect& a, const Win32Rect& b) {
+bool SameRect(const WinsysRect& a, const WinsysRect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
@@ -42,28 +42,28 @@ TEST(WaylandDriver, BuffersHaveTheOutputsOwnPixelSize) {
 // reads can be drawn into directly; the picture's rectangle is the one a plain fit gives.
 TEST(WaylandDriver, FramesCoverTheOutputWithThePictureWhereAFitPutsIt) {
   Win32SetWideView(false);
-  BackBufferPlacement fit = Win32PlaceFrameInOutput(1920, 1080, 800, 600, false);
-  Win32Rect rect = Win32FitInside(1920, 1080, 800, 600);
+  BackBufferPlacement fit = WinsysPlaceFrameInOutput(1920, 1080, 800, 600, false);
+  WinsysRect rect = WinsysFitInside(1920, 1080, 800, 600);
   EXPECT_EQ(fit.width, 1920);
   EXPECT_EQ(fit.height, 1080);
-  EXPECT_TRUE(SameRect(Win32Rect{fit.pictureX, fit.pictureY, fit.pictureWidth, fit.pictureHeight}, rect));
-  BackBufferPlacement fill = Win32PlaceFrameInOutput(1920, 1080, 800, 600, true);
-  BackBufferPlacement plainFill = Win32PlaceFrame(1920, 1080, 800, 600, true);
+  EXPECT_TRUE(SameRect(WinsysRect{fit.pictureX, fit.pictureY, fit.pictureWidth, fit.pictureHeight}, rect));
+  BackBufferPlacement fill = WinsysPlaceFrameInOutput(1920, 1080, 800, 600, true);
+  BackBufferPlacement plainFill = WinsysPlaceFrame(1920, 1080, 800, 600, true);
   EXPECT_EQ(std::memcmp(&fill, &plainFill, sizeof fill), 0);
   Win32SetWideView(true);
 }
 
 TEST(WaylandDriver, AnotherOutputGetsThePictureWithItsAspectKept) {
-  Win32Rect from, to;
+  WinsysRect from, to;
   // Letterboxed on a 16:9 frame, shown on a 5:4 output: the picture alone, fitted there.
-  WaylandPlaceCopy(Win32Rect{240, 0, 1440, 1080}, 1920, 1080, 1280, 1024, false, &from, &to);
-  EXPECT_TRUE(SameRect(from, Win32Rect{240, 0, 1440, 1080}));
-  EXPECT_TRUE(SameRect(to, Win32Rect{0, 32, 1280, 960}));
+  WaylandPlaceCopy(WinsysRect{240, 0, 1440, 1080}, 1920, 1080, 1280, 1024, false, &from, &to);
+  EXPECT_TRUE(SameRect(from, WinsysRect{240, 0, 1440, 1080}));
+  EXPECT_TRUE(SameRect(to, WinsysRect{0, 32, 1280, 960}));
 
   // Filling: the frame holds only the part of the picture its own output shows; the other output
   // gets the centre of that part with its own aspect, never a stretched picture.
-  WaylandPlaceCopy(Win32Rect{0, -180, 1920, 1440}, 1920, 1080, 1280, 1024, true, &from, &to);
-  EXPECT_TRUE(SameRect(to, Win32Rect{0, 0, 1280, 1024}));
+  WaylandPlaceCopy(WinsysRect{0, -180, 1920, 1440}, 1920, 1080, 1280, 1024, true, &from, &to);
+  EXPECT_TRUE(SameRect(to, WinsysRect{0, 0, 1280, 1024}));
   EXPECT_GE(from.x, 0);
   EXPECT_GE(from.y, 0);
   EXPECT_LE(from.x + from.width, 1920);

@@ -18,7 +18,7 @@ struct GlContext {
   EGLContext context = EGL_NO_CONTEXT;
   EGLSurface surface = EGL_NO_SURFACE;  // the X11 window's, or none
   EGLConfig config = nullptr;
-  bool wayland = false;  // draws into the surfaces of Win32DeviceSurfaces, current on none between
+  bool wayland = false;  // draws into the surfaces of WinsysDeviceSurfaces, current on none between
   GlOutputSurface outputs[kMaxDeviceSurfaces];
   int outputCount = 0;
   char renderer[128] = "";

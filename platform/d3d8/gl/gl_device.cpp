@@ -170,8 +170,8 @@ IDirect3DDevice8* CreateGlDevice(IDirect3D8* direct3D, D3DDEVTYPE type, HWND foc
                                  const D3DPRESENT_PARAMETERS& parameters, bool needsHardware, char* why,
                                  size_t whySize) {
   HWND window = parameters.hDeviceWindow ? parameters.hDeviceWindow : focusWindow;
-  Win32NativeWindow native{};
-  if (window == nullptr || !Win32FindNativeWindow(window, &native)) native = Win32NativeWindow{};
+  WinsysNativeWindow native{};
+  if (window == nullptr || !WinsysFindNativeWindow(window, &native)) native = WinsysNativeWindow{};
   GlContext context;
   // Where the window's own surfaces refuse EGL, frames are read back and shown as the software
   // device's are.

@@ -45,13 +45,13 @@ void GlDevice::ShowFrame(bool waitForRetrace) {
   }
   int surfaceWidth, surfaceHeight;
   if (!GlContextSurfaceSize(context, &surfaceWidth, &surfaceHeight)) {
-    if (!Win32HasDisplay()) {
-      Win32NoteDeviceFrame(Window(), waitForRetrace);
+    if (!WinsysHasDisplay()) {
+      WinsysNoteDeviceFrame(Window(), waitForRetrace);
       return;
     }
     pixelsOfFrame.resize(size_t(placement.width) * size_t(placement.height));
     GlDeviceReadBackBuffer(this, pixelsOfFrame.data());
-    Win32ShowFrame(Window(), pixelsOfFrame.data(), placement.width, placement.height, placement.width * 4,
+    WinsysShowFrame(Window(), pixelsOfFrame.data(), placement.width, placement.height, placement.width * 4,
                    waitForRetrace);
     return;
   }
@@ -76,19 +76,19 @@ void GlDevice::ShowFrame(bool waitForRetrace) {
   GL(BindFramebuffer(GL_FRAMEBUFFER, framebuffer));
   GL(ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, parameters.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_TRUE : GL_FALSE));
   stateDirty = true;
-  Win32NoteDeviceFrame(Window(), waitForRetrace);
+  WinsysNoteDeviceFrame(Window(), waitForRetrace);
 }
 
 // Each output that may take a frame gets the picture scaled by the GPU to its own pixel size, and
 // asks for the frame callback that lets it take the next; outputs unseen are not drawn.
 void GlDevice::ShowOnOutputs(bool waitForRetrace) {
-  Win32DeviceSurface surfaces[kMaxDeviceSurfaces];
-  const int count = Win32DeviceSurfaces(Window(), placement.width, placement.height, surfaces, kMaxDeviceSurfaces);
+  WinsysDeviceSurface surfaces[kMaxDeviceSurfaces];
+  const int count = WinsysDeviceSurfaces(Window(), placement.width, placement.height, surfaces, kMaxDeviceSurfaces);
   unsigned live[kMaxDeviceSurfaces];
   for (int i = 0; i < count; ++i) live[i] = surfaces[i].serial;
   GlContextKeepOutputs(&context, live, count);
   for (int i = 0; i < count; ++i) {
-    const Win32DeviceSurface& s = surfaces[i];
+    const WinsysDeviceSurface& s = surfaces[i];
     if (!s.ready || GlContextUseOutput(&context, s.serial, s.nativeWindow) == EGL_NO_SURFACE) continue;
     GL(BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
     SetScissor(0, 0, s.width, s.height);
@@ -101,7 +101,7 @@ void GlDevice::ShowOnOutputs(bool waitForRetrace) {
                         s.to.bottom - s.to.top != s.from.bottom - s.from.top;
     GL(BlitFramebuffer(s.from.left, s.from.top, s.from.right, s.from.bottom, s.to.left, s.height - s.to.top,
                        s.to.right, s.height - s.to.bottom, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST));
-    Win32DeviceSurfaceCommitting(Window(), s.serial);
+    WinsysDeviceSurfaceCommitting(Window(), s.serial);
     eglSwapBuffers(context.display, eglGetCurrentSurface(EGL_DRAW));
   }
   eglMakeCurrent(context.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context.context);
@@ -111,7 +111,7 @@ void GlDevice::ShowOnOutputs(bool waitForRetrace) {
   GL(BindFramebuffer(GL_FRAMEBUFFER, framebuffer));
   GL(ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, parameters.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_TRUE : GL_FALSE));
   stateDirty = true;
-  Win32NoteDeviceFrame(Window(), waitForRetrace);
+  WinsysNoteDeviceFrame(Window(), waitForRetrace);
 }
 
 // The --fps overlay is drawn by the processor: its rows are read back, drawn on and put back.

@@ -48,7 +48,7 @@ void SoftDevice::CreateBuffers() {
                                                D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
   }
   // Drawn straight into memory the window's server reads, a frame is shown without a copy.
-  backBuffer->shared = Win32AllocateSharedFrame(window, int(width), int(height));
+  backBuffer->shared = WinsysAllocateSharedFrame(window, int(width), int(height));
   if (backBuffer->shared) {
     decltype(backBuffer->pixels)().swap(backBuffer->pixels);
     std::fill(backBuffer->shared, backBuffer->shared + backBuffer->PixelCount(), 0xFF000000u);

@@ -25,7 +25,7 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
     HRESULT result = DeviceBase::BeginScene();
     // A frame nobody will see is not drawn either: its clears and draws are dropped. Everything
     // else (states, resources, the present) goes on as usual.
-    if (SUCCEEDED(result)) unseen = Window() != nullptr && !Win32FrameSeen(Window());
+    if (SUCCEEDED(result)) unseen = Window() != nullptr && !WinsysFrameSeen(Window());
     return result;
   }
   HRESULT WINAPI EndScene() override {

@@ -7,7 +7,7 @@
 
 void SoftDevice::ReleaseSharedFrame() {
   if (!backBuffer || !backBuffer->shared) return;
-  Win32FreeSharedFrame(backBuffer->shared);
+  WinsysFreeSharedFrame(backBuffer->shared);
   backBuffer->shared = nullptr;
 }
 
@@ -63,10 +63,10 @@ void SoftDevice::PresentFrame(HWND window, bool waitForRetrace) {
   RECT changed[kMostChangedRects];
   int changedCount = TakeChangedRects(tiles, width, height, changed, kMostChangedRects);
   if (!rasterSkipsUnchangedPixels) changedCount = -1;
-  Win32ShowChangedFrame(window, backBuffer->Pixels(), width, height, width * 4, waitForRetrace, changed,
+  WinsysShowChangedFrame(window, backBuffer->Pixels(), width, height, width * 4, waitForRetrace, changed,
                         changedCount);
   if (!backBuffer->shared) return;
-  uint32_t* next = Win32NextSharedFrame(window, backBuffer->shared);
+  uint32_t* next = WinsysNextSharedFrame(window, backBuffer->shared);
   if (next != backBuffer->shared) KeepSharedFrameWhole(next);
   backBuffer->shared = next;
 }

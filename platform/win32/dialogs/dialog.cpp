@@ -262,7 +262,7 @@ void Win32DialogGroupFocus(HWND dialog, bool backwards) {
 INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC dialogProc, LPARAM initParam) {
   const Win32DialogTemplate* dialogTemplate = Win32FindDialogTemplate(templateName);
   if (!dialogTemplate) return -1;
-  if (!Win32HasDisplay()) {
+  if (!WinsysHasDisplay()) {
     std::fprintf(stderr, "vesperglen: this dialog needs a display, and none is available "
                          "(DISPLAY unset or SDL_VIDEODRIVER=dummy); nothing was changed\n");
     return -1;

@@ -102,13 +102,13 @@ BOOL SetForegroundWindow(HWND window) {
 HWND SetCapture(HWND window) {
   HWND previous = captureWindow;
   captureWindow = Win32FindWindow(window) != nullptr ? window : nullptr;
-  if (Win32HasDisplay()) SDL_CaptureMouse(captureWindow != nullptr ? SDL_TRUE : SDL_FALSE);
+  if (WinsysHasDisplay()) SDL_CaptureMouse(captureWindow != nullptr ? SDL_TRUE : SDL_FALSE);
   return previous;
 }
 
 BOOL ReleaseCapture(void) {
   captureWindow = nullptr;
-  if (Win32HasDisplay()) SDL_CaptureMouse(SDL_FALSE);
+  if (WinsysHasDisplay()) SDL_CaptureMouse(SDL_FALSE);
   return TRUE;
 }
 
@@ -120,7 +120,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
   static SDL_Cursor* sdlCursors[4] = {};
   HCURSOR previous = current;
   current = cursor;
-  if (!Win32HasDisplay() || cursor == nullptr) return previous;
+  if (!WinsysHasDisplay() || cursor == nullptr) return previous;
   uintptr_t id = reinterpret_cast<uintptr_t>(cursor);
   int slot = 0;
   SDL_SystemCursor kind = SDL_SYSTEM_CURSOR_ARROW;

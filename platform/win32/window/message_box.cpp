@@ -31,6 +31,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const char* message = text != nullptr ? text : "";
   std::fprintf(stderr, "%s: %s\n", title, message);
   std::fflush(stderr);
-  if (Win32HasDisplay()) SDL_ShowSimpleMessageBox(BoxKind(type), title, message, OwnerWindow(owner));
+  if (WinsysHasDisplay()) SDL_ShowSimpleMessageBox(BoxKind(type), title, message, OwnerWindow(owner));
   return IDOK;
 }

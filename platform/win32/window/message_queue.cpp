@@ -76,7 +76,7 @@ bool TakePaint(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
 }
 
 bool TakeMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
-  Win32PumpEvents();
+  WinsysPumpEvents();
   if (TakePosted(msg, window, filterMin, filterMax, remove)) return true;
   if (TakeQuit(msg, remove)) return true;
   if (TakePaint(msg, window, filterMin, filterMax)) return true;
@@ -158,12 +158,12 @@ void PostQuitMessage(int exitCode) {
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
   if (msg == nullptr) return FALSE;
   if (TakeMessage(msg, window, filterMin, filterMax, (removeMessage & PM_REMOVE) != 0)) return TRUE;
-  Win32PresentDirtySurfaces();
+  WinsysPresentDirtySurfaces();
   return FALSE;
 }
 
 DWORD GetQueueStatus(UINT flags) {
-  Win32PumpEvents();
+  WinsysPumpEvents();
   UINT waiting = 0;
   for (int i = 0; i < queueCount; i++) waiting |= QueueStatusOf(QueueAt(i).message);
   if (quitPosted) waiting |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
@@ -178,7 +178,7 @@ DWORD GetQueueStatus(UINT flags) {
 // have been handled on the spot, as a window destroyed by another program is), or at the timeout.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
   if (count != 0) return WAIT_FAILED;
-  Win32PresentDirtySurfaces();
+  WinsysPresentDirtySurfaces();
   MSG msg;
   if (TakeMessage(&msg, nullptr, 0, 0, false)) return WAIT_OBJECT_0;
   DWORD start = Now();
@@ -194,7 +194,7 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
   while (!TakeMessage(msg, window, filterMin, filterMax, true)) {
     bool namesWindow = window != nullptr && window != reinterpret_cast<HWND>(-1);
     if (namesWindow && Win32FindWindow(window) == nullptr) return -1;
-    Win32PresentDirtySurfaces();
+    WinsysPresentDirtySurfaces();
     WaitForNextMessage(window, filterMin, filterMax);
   }
   return msg->message == WM_QUIT ? FALSE : TRUE;

@@ -253,7 +253,7 @@ Win32Window* Win32AdoptForeignWindow(HWND handle) {
   // A handle we issued once is stale, never a host window.
   if (id == 0 || id <= lastWindowHandle) return nullptr;
   int width = kHeadlessPreviewWidth, height = kHeadlessPreviewHeight;
-  bool onDisplay = Win32HasDisplay();
+  bool onDisplay = WinsysHasDisplay();
   if (onDisplay && !WinsysForeignWindowSize(id, &width, &height)) return nullptr;
   Win32Window* window = FreeWindowSlot();
   if (window == nullptr) return nullptr;
@@ -312,7 +312,7 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-  Win32InitVideo();
+  WinsysInitVideo();
   Win32Class* c = Win32FindClass(className);
   if (c == nullptr) return nullptr;
   bool child = (style & WS_CHILD) != 0;

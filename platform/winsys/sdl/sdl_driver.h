@@ -25,6 +25,6 @@ SDL_Window* SdlWindowOf(const Win32Window* window);
 // Moves pending SDL events into the queue as messages.
 void WinsysSdlPumpEvents();
 // The top-level window of an SDL window id, or null.
-Win32Window* Win32WindowFromSdlId(uint32_t sdlWindowId);
+Win32Window* WinsysWindowFromSdlId(uint32_t sdlWindowId);
 // Maps a point in SDL window coordinates to the top-level surface (undoes scaling to fit).
-POINT Win32SurfacePointFromSdl(Win32Window* topLevel, int x, int y);
+POINT WinsysSurfacePointFromSdl(Win32Window* topLevel, int x, int y);

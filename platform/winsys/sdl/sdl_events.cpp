@@ -102,7 +102,7 @@ WPARAM MouseKeyFlags() {
 }
 
 Win32Window* TopLevelForEvent(Uint32 windowId) {
-  Win32Window* top = Win32WindowFromSdlId(windowId);
+  Win32Window* top = WinsysWindowFromSdlId(windowId);
   if (top == nullptr) top = Win32FindWindow(GetActiveWindow());
   return top;
 }
@@ -111,7 +111,7 @@ Win32Window* TopLevelForEvent(Uint32 windowId) {
 HWND MouseTarget(Uint32 windowId, int x, int y, POINT* clientPoint) {
   Win32Window* top = TopLevelForEvent(windowId);
   if (top == nullptr) return nullptr;
-  POINT surfacePoint = Win32SurfacePointFromSdl(top, x, y);
+  POINT surfacePoint = WinsysSurfacePointFromSdl(top, x, y);
   HWND capture = Win32CaptureWindow();
   if (capture != nullptr) {
     POINT offset = Win32OffsetInTopLevel(Win32FindWindow(capture));
@@ -174,7 +174,7 @@ void PostToTopLevels(UINT message, WPARAM wParam) {
 
 // A focus change between two of our windows is no loss of activation for the process.
 void OnFocusLost() {
-  Win32Window* now = Win32WindowFromSdlId(SDL_GetKeyboardFocus() != nullptr ? SDL_GetWindowID(SDL_GetKeyboardFocus()) : 0);
+  Win32Window* now = WinsysWindowFromSdlId(SDL_GetKeyboardFocus() != nullptr ? SDL_GetWindowID(SDL_GetKeyboardFocus()) : 0);
   if (now != nullptr && !now->foreign) {
     Win32Activate(now->handle);
   } else {
@@ -183,7 +183,7 @@ void OnFocusLost() {
 }
 
 void OnWindowEvent(const SDL_WindowEvent& event) {
-  Win32Window* top = Win32WindowFromSdlId(event.windowID);
+  Win32Window* top = WinsysWindowFromSdlId(event.windowID);
   if (top == nullptr) return;
   switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:

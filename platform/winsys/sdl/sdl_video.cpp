@@ -66,7 +66,7 @@ void RenderTexture(Win32Window* window) {
   SdlWindowData* data = SdlDataOf(window);
   int outputWidth = 0, outputHeight = 0;
   SDL_GetRendererOutputSize(data->renderer, &outputWidth, &outputHeight);
-  Win32Rect fit = Win32FitInside(outputWidth, outputHeight, data->textureWidth, data->textureHeight);
+  WinsysRect fit = WinsysFitInside(outputWidth, outputHeight, data->textureWidth, data->textureHeight);
   SDL_Rect destination = {fit.x, fit.y, fit.width, fit.height};
   SDL_SetRenderDrawColor(data->renderer, 0, 0, 0, 255);
   SDL_RenderClear(data->renderer);
@@ -86,7 +86,7 @@ bool ShowFrameOnWindowSurface(Win32Window* window, const uint32_t* pixels, int w
   SdlWindowData* data = SdlDataOf(window);
   SDL_Surface* surface = SDL_GetWindowSurface(data->window);
   if (surface == nullptr || SDL_LockSurface(surface) != 0) return false;
-  Win32Rect fit = Win32FitInside(surface->w, surface->h, width, height);
+  WinsysRect fit = WinsysFitInside(surface->w, surface->h, width, height);
   if (data->framesOnSurface != fit.width * 65536 + fit.height) {
     // New size: the bars are drawn once, then only the picture is copied.
     for (int y = 0; y < surface->h; ++y) std::memset(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, 0,
@@ -236,7 +236,7 @@ bool SdlOutputSize(Win32Window* window, int* width, int* height) {
 }
 
 // The X11 window under SDL's, for a device that draws with OpenGL.
-bool SdlNativeWindow(Win32Window* window, Win32NativeWindow* native) {
+bool SdlNativeWindow(Win32Window* window, WinsysNativeWindow* native) {
   SdlWindowData* data = SdlDataOf(window);
   if (data == nullptr) return false;
   SDL_SysWMinfo info;
@@ -277,10 +277,10 @@ const char* WinsysSdlVideoDriver() {
 // vsync works, the present has already waited and this sleeps little or not at all.
 void WinsysPaceToRefreshRate() {
   SDL_DisplayMode mode = {};
-  Win32PaceFrame(SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
+  WinsysPaceFrame(SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
 }
 
-Win32Window* Win32WindowFromSdlId(uint32_t sdlWindowId) {
+Win32Window* WinsysWindowFromSdlId(uint32_t sdlWindowId) {
   if (sdlWindowId == 0) return nullptr;
   for (SdlWindowData& data : sdlWindows) {
     if (data.owner != nullptr && SDL_GetWindowID(data.window) == sdlWindowId) return data.owner;
@@ -320,12 +320,12 @@ bool WinsysSdlHasWindows() {
   return false;
 }
 
-POINT Win32SurfacePointFromSdl(Win32Window* topLevel, int x, int y) {
+POINT WinsysSurfacePointFromSdl(Win32Window* topLevel, int x, int y) {
   SdlWindowData* data = SdlDataOf(topLevel);
   if (data == nullptr || topLevel->surfaceWidth <= 0) return POINT{x, y};
   int windowWidth = 0, windowHeight = 0;
   SDL_GetWindowSize(data->window, &windowWidth, &windowHeight);
-  Win32Rect fit = Win32FitInside(windowWidth, windowHeight, topLevel->surfaceWidth, topLevel->surfaceHeight);
+  WinsysRect fit = WinsysFitInside(windowWidth, windowHeight, topLevel->surfaceWidth, topLevel->surfaceHeight);
   if (fit.width <= 0 || fit.height <= 0) return POINT{x, y};
   return POINT{LONG(int64_t(x - fit.x) * topLevel->surfaceWidth / fit.width),
                LONG(int64_t(y - fit.y) * topLevel->surfaceHeight / fit.height)};
@@ -338,12 +338,12 @@ void SdlWaitForEvents(DWORD milliseconds) { WinsysWaitOnConnections(milliseconds
 bool SdlPointerWindow(Win32Window** topLevel, POINT* surfacePoint) {
   SDL_Window* focus = SDL_GetMouseFocus();
   if (focus == nullptr) return false;
-  Win32Window* top = Win32WindowFromSdlId(SDL_GetWindowID(focus));
+  Win32Window* top = WinsysWindowFromSdlId(SDL_GetWindowID(focus));
   if (top == nullptr) return false;
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
   *topLevel = top;
-  *surfacePoint = Win32SurfacePointFromSdl(top, x, y);
+  *surfacePoint = WinsysSurfacePointFromSdl(top, x, y);
   return true;
 }
 

@@ -134,8 +134,8 @@ extern const wl_callback_listener waylandFrameListener;
 void WaylandPixelSize(int logicalWidth, int logicalHeight, int scale, int preferredScale120, int* width, int* height);
 // Where a frame's picture goes in an output's own buffer: the part of the frame to take (`from`,
 // inside the frame) and where it lands (`to`, inside the output), fitted with bars or filling it.
-void WaylandPlaceCopy(const Win32Rect& picture, int frameWidth, int frameHeight, int outputWidth, int outputHeight,
-                      bool fill, Win32Rect* from, Win32Rect* to);
+void WaylandPlaceCopy(const WinsysRect& picture, int frameWidth, int frameHeight, int outputWidth, int outputHeight,
+                      bool fill, WinsysRect* from, WinsysRect* to);
 // The virtual key of a Linux input key code, by its place on a US keyboard; 0xFF when unknown.
 WPARAM WaylandVirtualKey(uint32_t code);
 // ---- Frames (wayland_frames.cpp) ----------------------------------------------------------------

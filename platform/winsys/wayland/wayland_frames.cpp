@@ -43,9 +43,9 @@ ShmBuffer* FreeBuffer(ShmBufferSet* set) {
 }
 
 // The frame's picture scaled into the output's own buffer: fitted with bars, or filling it.
-void CopyScaled(const uint32_t* pixels, int width, int height, int pitchBytes, const Win32Rect& picture,
+void CopyScaled(const uint32_t* pixels, int width, int height, int pitchBytes, const WinsysRect& picture,
                 const ShmBuffer& target, int outputWidth, int outputHeight) {
-  Win32Rect in, out;
+  WinsysRect in, out;
   WaylandPlaceCopy(picture, width, height, outputWidth, outputHeight, Win32FillsScreen(), &in, &out);
   if (in.width <= 0 || in.height <= 0 || out.width <= 0 || out.height <= 0) return;
   const uint8_t* source = reinterpret_cast<const uint8_t*>(pixels) + int64_t(in.y) * pitchBytes + in.x * 4;
@@ -68,7 +68,7 @@ ShmBuffer* BufferFor(WaylandOutput* output, const uint32_t* pixels, int width, i
   }
   ShmBuffer* target = FreeBuffer(copies);
   if (target == nullptr) return nullptr;
-  Win32Rect picture{0, 0, width, height};
+  WinsysRect picture{0, 0, width, height};
   WinsysFramePicture(width, height, &picture);
   CopyScaled(pixels, width, height, pitchBytes, picture, *target, output->pixelWidth, output->pixelHeight);
   return target;
@@ -112,7 +112,7 @@ void ReportOutputs() {
 // Until some output may draw again, input has come or the run is to end.
 void WaitForAnOutput() {
   wayland.inputPosted = false;
-  while (wayland.window != nullptr && !wayland.broken && !wayland.inputPosted && !Win32SignalPending()) {
+  while (wayland.window != nullptr && !wayland.broken && !wayland.inputPosted && !LinuxSignalPending()) {
     for (const WaylandOutput& output : wayland.outputs) {
       if (Ready(output)) return;
     }
@@ -127,7 +127,7 @@ void AfterFrame(bool waitForRetrace) {
   if (!waitForRetrace) return;
   WaitForAnOutput();
   // Frame callbacks hold frames to the refresh rate; a cap below it is kept on top of them.
-  if (Win32FrameRateCap().rate > 0) Win32PaceFrame(kNoRefreshLimit);
+  if (WinsysFrameRateCap().rate > 0) WinsysPaceFrame(kNoRefreshLimit);
 }
 
 bool WaylandCreate(Win32Window* window) {
@@ -257,19 +257,19 @@ void WaylandShowCursor(bool show) { cursorHidden = !show; }
 bool WaylandFrameSeen(Win32Window*) { return true; }
 void WaylandWaitUnseen(Win32Window*, DWORD milliseconds) { WaylandDispatch(int(milliseconds)); }
 
-bool WaylandNativeWindow(Win32Window* window, Win32NativeWindow* native) {
+bool WaylandNativeWindow(Win32Window* window, WinsysNativeWindow* native) {
   if (wayland.window != window || wayland.broken) return false;
   native->waylandDisplay = wayland.display;
   return true;
 }
 
-RECT AsRect(const Win32Rect& r) { return RECT{r.x, r.y, r.x + r.width, r.y + r.height}; }
+RECT AsRect(const WinsysRect& r) { return RECT{r.x, r.y, r.x + r.width, r.y + r.height}; }
 
 // Every output's surface, with a window of its pixel size for EGL and where the frame goes in it.
-int WaylandDeviceSurfaces(Win32Window* window, int frameWidth, int frameHeight, Win32DeviceSurface* surfaces,
+int WaylandDeviceSurfaces(Win32Window* window, int frameWidth, int frameHeight, WinsysDeviceSurface* surfaces,
                           int max) {
   if (wayland.window != window || wayland.broken || frameWidth <= 0 || frameHeight <= 0) return 0;
-  Win32Rect picture{0, 0, frameWidth, frameHeight};
+  WinsysRect picture{0, 0, frameWidth, frameHeight};
   WinsysFramePicture(frameWidth, frameHeight, &picture);
   int count = 0;
   for (WaylandOutput& output : wayland.outputs) {
@@ -280,14 +280,14 @@ int WaylandDeviceSurfaces(Win32Window* window, int frameWidth, int frameHeight, 
     } else {
       wl_egl_window_resize(output.eglWindow, output.pixelWidth, output.pixelHeight, 0, 0);
     }
-    Win32DeviceSurface& s = surfaces[count++];
+    WinsysDeviceSurface& s = surfaces[count++];
     s.serial = output.serial;
     s.nativeWindow = output.eglWindow;
     s.width = output.pixelWidth;
     s.height = output.pixelHeight;
     s.ready = Ready(output);
     // A frame of the output's size is shown whole, bars and --fps box (drawn in a bar) with it.
-    Win32Rect from{0, 0, frameWidth, frameHeight}, to{0, 0, frameWidth, frameHeight};
+    WinsysRect from{0, 0, frameWidth, frameHeight}, to{0, 0, frameWidth, frameHeight};
     if (output.pixelWidth != frameWidth || output.pixelHeight != frameHeight) {
       WaylandPlaceCopy(picture, frameWidth, frameHeight, output.pixelWidth, output.pixelHeight, Win32FillsScreen(),
                        &from, &to);
@@ -314,21 +314,21 @@ void WaylandDeviceFrameShown(Win32Window* window, bool waitForRetrace) {
 
 }  // namespace
 
-void WaylandPlaceCopy(const Win32Rect& picture, int frameWidth, int frameHeight, int outputWidth, int outputHeight,
-                      bool fill, Win32Rect* from, Win32Rect* to) {
+void WaylandPlaceCopy(const WinsysRect& picture, int frameWidth, int frameHeight, int outputWidth, int outputHeight,
+                      bool fill, WinsysRect* from, WinsysRect* to) {
   // A filling picture reaches outside its frame; only what the frame holds can be taken.
   int left = std::max(picture.x, 0), top = std::max(picture.y, 0);
   int right = std::min(picture.x + picture.width, frameWidth), bottom = std::min(picture.y + picture.height, frameHeight);
-  Win32Rect shown{left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+  WinsysRect shown{left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
   if (!fill) {
     *from = shown;
-    *to = Win32FitInside(outputWidth, outputHeight, shown.width, shown.height);
+    *to = WinsysFitInside(outputWidth, outputHeight, shown.width, shown.height);
     return;
   }
   // The centre of what is shown, with the output's aspect, covers the output.
-  Win32Rect crop = Win32FitInside(shown.width, shown.height, outputWidth, outputHeight);
-  *from = Win32Rect{shown.x + crop.x, shown.y + crop.y, crop.width, crop.height};
-  *to = Win32Rect{0, 0, outputWidth, outputHeight};
+  WinsysRect crop = WinsysFitInside(shown.width, shown.height, outputWidth, outputHeight);
+  *from = WinsysRect{shown.x + crop.x, shown.y + crop.y, crop.width, crop.height};
+  *to = WinsysRect{0, 0, outputWidth, outputHeight};
 }
 
 bool WaylandCursorHidden() { return cursorHidden; }

@@ -318,13 +318,13 @@ void AwaitCompletion(unsigned long id) {
     host = FindHost(id);
     const DWORD waited = GetTickCount() - start;
     if (host == nullptr || !host->awaitingCompletion || waited >= DWORD(kCompletionWaitMs)) break;
-    pollfd descriptor = {Win32X11ConnectionFd(), POLLIN, 0};
+    pollfd descriptor = {WinsysX11ConnectionFd(), POLLIN, 0};
     poll(&descriptor, 1, kCompletionWaitMs - int(waited));
   }
   if (host != nullptr) host->awaitingCompletion = false;
 }
 
-void DrawBars(HostWindow* host, const Win32Rect& fit) {
+void DrawBars(HostWindow* host, const WinsysRect& fit) {
   host->barsDirty = false;
   if (fit.width == host->width && fit.height == host->height) return;
   xlib.setForeground(xlib.display, host->gc, 0);  // black in every true-colour visual
@@ -360,7 +360,7 @@ SharedFrame* SharedFrameOf(const uint32_t* pixels) {
 bool TakesFramePixels(const HostWindow* host) { return host->depth == 24 && host->layout.plain; }
 
 // The frame itself as the image to put, when it is a shared frame the server can show as it is.
-XImage* SharedFrameImage(const HostWindow* host, const uint32_t* pixels, const Win32Rect& fit, int pitchBytes) {
+XImage* SharedFrameImage(const HostWindow* host, const uint32_t* pixels, const WinsysRect& fit, int pitchBytes) {
   SharedFrame* frame = SharedFrameOf(pixels);
   if (frame == nullptr || !TakesFramePixels(host)) return nullptr;
   XImage* image = frame->image;
@@ -392,7 +392,7 @@ unsigned long WinsysX11WindowVisual(unsigned long id) {
   return attributes.visual->visualid;
 }
 
-unsigned long Win32SaverHostWindowId() {
+unsigned long WinsysSaverHostWindowId() {
   const Win32Options& options = Win32CommandLineOptions();
   // The daemon's window stands in for the root window (it covers it), as for every hack.
   unsigned long id = Win32ParseWindowId(options.windowId);
@@ -401,12 +401,12 @@ unsigned long Win32SaverHostWindowId() {
   return id;
 }
 
-int Win32X11ConnectionFd() { return xlib.display != nullptr ? ConnectionNumber(xlib.display) : -1; }
+int WinsysX11ConnectionFd() { return xlib.display != nullptr ? ConnectionNumber(xlib.display) : -1; }
 
 namespace {
 
 // Puts `count` rectangles of `image` (all of it when count < 0) at their place in the fit.
-void PutRects(const HostWindow* host, XImage* image, bool shared, const Win32Rect& fit, const RECT* rects, int count) {
+void PutRects(const HostWindow* host, XImage* image, bool shared, const WinsysRect& fit, const RECT* rects, int count) {
   const RECT whole{0, 0, fit.width, fit.height};
   if (count < 0) {
     rects = &whole;
@@ -434,7 +434,7 @@ void X11Present(unsigned long id, const uint32_t* pixels, int width, int height,
   AwaitCompletion(id);
   HostWindow* host = AdoptHost(id);
   if (host == nullptr || !host->drawable || host->width <= 0 || host->height <= 0) return;
-  Win32Rect fit = Win32FitInside(host->width, host->height, width, height);
+  WinsysRect fit = WinsysFitInside(host->width, host->height, width, height);
   if (fit.width <= 0 || fit.height <= 0) return;
   XImage* image = SharedFrameImage(host, pixels, fit, pitchBytes);
   const bool direct = image != nullptr;
@@ -491,7 +491,7 @@ void X11PumpEvents() {
 
 // The saver's full-screen window draws into the daemon's window when one is named and exists.
 bool X11Create(Win32Window* window) {
-  unsigned long host = Win32IsFullScreenWindow(window) ? Win32SaverHostWindowId() : 0;
+  unsigned long host = Win32IsFullScreenWindow(window) ? WinsysSaverHostWindowId() : 0;
   if (host == 0) return false;
   int width, height;
   if (X11WindowSize(host, &width, &height)) return Attach(window, host);
@@ -565,7 +565,7 @@ void X11WaitUnseen(Win32Window* window, DWORD milliseconds) {
 }  // namespace
 
 // The host window itself, on our own connection, for a device that draws with OpenGL.
-bool X11NativeWindow(Win32Window* window, Win32NativeWindow* native) {
+bool X11NativeWindow(Win32Window* window, WinsysNativeWindow* native) {
   HostWindow* host = AdoptHost(XWindowOf(window));
   if (host == nullptr) return false;
   native->x11Display = xlib.display;
