@@ -10,6 +10,11 @@
 // returns after the display's next vertical retrace. Headless (no display) it does nothing.
 void WinsysShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
                     bool waitForRetrace);
+// As WinsysShowFrame, for a frame that differs from the one shown before it in `window` only in
+// `changed` (`changedCount` rectangles of its pixels; -1: anywhere): where the window system
+// allows, only those are copied. A frame before it that was not shown makes all of it changed.
+void WinsysShowChangedFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                           bool waitForRetrace, const RECT* changed, int changedCount);
 
 // False while a frame shown in `window` would not be seen (its window unmapped, minimised, hidden
 // or fully covered, or the display powered down): WinsysShowFrame then shows nothing and, once the

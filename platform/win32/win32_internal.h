@@ -104,6 +104,7 @@ struct Win32Window {
   int surfaceWidth, surfaceHeight;
   bool surfaceDirty;
   bool showsFrames;  // the Direct3D stand-in presents into it; exposure re-shows its last frame only
+  bool frameMissed;  // a frame presented into it was not shown: the next is shown whole
 };
 
 // What a GDI handle stands for.

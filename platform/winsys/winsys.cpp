@@ -165,9 +165,24 @@ bool FrameToBeSeen(Win32Window* top) {
 
 void WinsysShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
                     bool waitForRetrace) {
+  WinsysShowChangedFrame(window, pixels, width, height, pitchBytes, waitForRetrace, nullptr, -1);
+}
+
+void WinsysShowChangedFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                           bool waitForRetrace, const RECT* changed, int changedCount) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
-  if (top == nullptr || !FrameToBeSeen(top)) return;
-  DriverOf(top)->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
+  if (top == nullptr) return;
+  if (!FrameToBeSeen(top)) {
+    top->frameMissed = true;
+    return;
+  }
+  const WinsysDriver* driver = DriverOf(top);
+  if (changedCount < 0 || top->frameMissed || driver->ShowChangedFrame == nullptr) {
+    driver->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
+  } else {
+    driver->ShowChangedFrame(top, pixels, width, height, pitchBytes, waitForRetrace, changed, changedCount);
+  }
+  top->frameMissed = false;
 }
 
 bool WinsysFrameSeen(HWND window) {

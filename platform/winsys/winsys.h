@@ -83,6 +83,11 @@ struct WinsysDriver {
   // After a device showed a frame by itself: waits as the driver's presents do. Null: paced to
   // the refresh rate.
   void (*DeviceFrameShown)(Win32Window* window, bool waitForRetrace);
+
+  // As ShowFrame, for a frame that differs from the one the window shows only in `changed`
+  // (`changedCount` rectangles of its pixels). Null: ShowFrame.
+  void (*ShowChangedFrame)(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                           bool waitForRetrace, const RECT* changed, int changedCount);
 };
 
 extern const WinsysDriver winsysSdlDriver;

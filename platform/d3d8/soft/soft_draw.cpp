@@ -209,7 +209,7 @@ HRESULT SoftDevice::DrawFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, c
                  FindOpaqueCover(context, assembled.data(), 2, texture->OpaqueTexelsOfTop(), &covers[coverCount]);
     DrawHeld(found ? coverCount++ : -1);
   }
-  RecordDraw(raster, assembled.data(), assembled.size(), -1);
+  RecordDraw(raster, texture, assembled.data(), assembled.size(), -1);
   if (!inScene) DrawFrame();
   return ok ? D3D_OK : D3DERR_INVALIDCALL;
 }

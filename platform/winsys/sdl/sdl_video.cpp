@@ -397,5 +397,5 @@ const WinsysDriver winsysSdlDriver = {
     SdlFrameSeen,
     SdlWaitUnseen,    nullptr,
     nullptr,
-    nullptr,
+    nullptr,    nullptr,
 };

@@ -415,7 +415,31 @@ int WinsysX11ConnectionFd() { return xlib.display != nullptr ? ConnectionNumber(
 
 namespace {
 
-void X11Present(unsigned long id, const uint32_t* pixels, int width, int height, int pitchBytes) {
+// Puts `count` rectangles of `image` (all of it when count < 0) at their place in the fit.
+void PutRects(const HostWindow* host, XImage* image, bool shared, const WinsysRect& fit, const RECT* rects, int count) {
+  const RECT whole{0, 0, fit.width, fit.height};
+  if (count < 0) {
+    rects = &whole;
+    count = 1;
+  }
+  Window window = Window(host->id);
+  for (int i = 0; i < count; ++i) {
+    const RECT& r = rects[i];
+    const unsigned w = unsigned(r.right - r.left), h = unsigned(r.bottom - r.top);
+    if (shared) {
+      // One completion for the last put tells that the server is done with the image.
+      xlib.shmPutImage(xlib.display, window, host->gc, image, int(r.left), int(r.top), fit.x + int(r.left),
+                       fit.y + int(r.top), w, h, i + 1 == count ? True : False);
+    } else {
+      xlib.putImage(xlib.display, window, host->gc, image, int(r.left), int(r.top), fit.x + int(r.left),
+                    fit.y + int(r.top), w, h);
+    }
+  }
+}
+
+// `changedCount` rectangles of the frame changed since the window showed the last (-1: all).
+void X11Present(unsigned long id, const uint32_t* pixels, int width, int height, int pitchBytes,
+                const RECT* changed = nullptr, int changedCount = -1) {
   if (pixels == nullptr || width <= 0 || height <= 0) return;
   AwaitCompletion(id);
   HostWindow* host = AdoptHost(id);
@@ -430,16 +454,13 @@ void X11Present(unsigned long id, const uint32_t* pixels, int width, int height,
     image = host->image;
   }
   TrapErrors trap;
+  // Bars drawn again (a resize, an exposure) or a frame scaled to the window: all of it is put.
+  if (host->barsDirty || fit.width != width || fit.height != height) changedCount = -1;
   if (host->barsDirty) DrawBars(host, fit);
-  Window window = Window(host->id);
-  if (direct || host->shared) {
-    xlib.shmPutImage(xlib.display, window, host->gc, image, 0, 0, fit.x, fit.y, unsigned(fit.width),
-                     unsigned(fit.height), True);
-    host->awaitingCompletion = true;
-  } else {
-    xlib.putImage(xlib.display, window, host->gc, image, 0, 0, fit.x, fit.y, unsigned(fit.width),
-                  unsigned(fit.height));
-  }
+  if (changedCount == 0) return;
+  const bool shared = direct || host->shared;
+  PutRects(host, image, shared, fit, changed, changedCount);
+  if (shared) host->awaitingCompletion = true;
   xlib.flush(xlib.display);
   // The next frame is drawn into these very pixels.
   if (direct) AwaitCompletion(id);
@@ -505,12 +526,17 @@ void X11PresentSurface(Win32Window* window) {
              window->surfaceWidth * 4);
 }
 
-void X11ShowFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
-                  bool waitForRetrace) {
+void X11ShowChangedFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                         bool waitForRetrace, const RECT* changed, int changedCount) {
   if (XWindowOf(window) == 0) return;
   window->showsFrames = true;
-  X11Present(XWindowOf(window), pixels, width, height, pitchBytes);
+  X11Present(XWindowOf(window), pixels, width, height, pitchBytes, changed, changedCount);
   if (waitForRetrace) WinsysPaceToRefreshRate();
+}
+
+void X11ShowFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                  bool waitForRetrace) {
+  X11ShowChangedFrame(window, pixels, width, height, pitchBytes, waitForRetrace, nullptr, -1);
 }
 
 bool X11OutputSize(Win32Window* window, int* width, int* height) {
@@ -590,6 +616,7 @@ const WinsysDriver winsysX11HostDriver = {
     X11WaitUnseen,    nullptr,
     nullptr,
     nullptr,
+    X11ShowChangedFrame,
 };
 
 bool WinsysForeignWindowSize(unsigned long id, int* width, int* height) { return X11WindowSize(id, width, height); }
