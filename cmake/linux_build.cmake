@@ -18,6 +18,7 @@ set(VG_PLATFORM_INCLUDES
   ${CMAKE_SOURCE_DIR}/platform/audio/include
   ${CMAKE_SOURCE_DIR}/platform/record
   ${CMAKE_SOURCE_DIR}/platform/hints/include
+  ${CMAKE_SOURCE_DIR}/platform/idle/include
   ${CMAKE_SOURCE_DIR}/platform/zone
   /usr/include/stb)
 

@@ -22,6 +22,7 @@ set(VG_PLATFORM_INCLUDES
   ${CMAKE_SOURCE_DIR}/platform/audio/include
   ${CMAKE_SOURCE_DIR}/platform/record
   ${CMAKE_SOURCE_DIR}/platform/hints/include
+  ${CMAKE_SOURCE_DIR}/platform/idle/include
   ${CMAKE_SOURCE_DIR}/platform/zone)
 
 file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/linux/idle/idle_watch.h"
+#include "platform/linux/idle/idle_internal.h"
 #include "platform/record/frame_count.h"
 #include "hints.h"
 #include "platform/win32/win32_internal.h"
@@ -28,8 +28,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vesperglen: %s is not understood (see --help)\n", error);
     return 1;
   }
-  if (HintFlag(kHintIdle) || HintFlag(kHintAutostart)) return IdleWatch(argc, argv);
+  // The idle watcher is a run of the system too, which reads its settings and starts it (idle_watch.h).
+  const bool watcher = HintFlag(kHintIdle) || HintFlag(kHintAutostart);
+  if (watcher && !IdleWatchPrepare(argc, argv)) return 0;
   const int result = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL);
+  // The frames counted are its saver's, which writes them itself.
+  if (watcher) return result;
   FrameCountEnd();
   // libdbus keeps memory for the process until dbus_shutdown, which only the program may call (SDL
   // does not): once SDL has let go of its bus connections, the run ends with nothing held.

@@ -14,7 +14,7 @@ constexpr char kHintBackground[] = "--background";  // be the desktop background
 constexpr char kHintFps[] = "--fps";                // the frame-rate overlay
 constexpr char kHintVerbose[] = "--verbose";        // say which device draws
 constexpr char kHintMaxFps[] = "--max-fps";         // frames a second at most, 0 the refresh rate
-// The idle watcher (platform/linux/idle/).
+// The idle watcher (idle_watch.h).
 constexpr char kHintIdle[] = "--idle";            // watch the Wayland session, show the saver when idle
 constexpr char kHintAutostart[] = "--autostart";  // --idle as started at login, which steps aside quietly
 constexpr char kHintTimeout[] = "--timeout";      // seconds of idle before the saver shows
@@ -29,6 +29,12 @@ constexpr char kHintViewGiven[] = "--fit";         // fit, fill or wide (--fit, 
 // Set by the system once its settings are read, for the platform to ask.
 constexpr char kHintView[] = "view";           // fit, fill or wide: the view in force
 constexpr char kHintFrameCap[] = "frame-cap";  // frames a second at most, 0 none: the user's cap in force
+// The idle watcher's settings (idle_watch.h), in seconds.
+constexpr char kHintIdleTimeout[] = "idle-timeout";  // idle time before the saver shows
+constexpr char kHintLockTimeout[] = "lock-timeout";  // then the time before the session locks, 0 never
+constexpr char kHintLockCommand[] = "lock-command";  // run by /bin/sh to lock; unset: loginctl lock-session
+constexpr char kHintIdleAtLogin[] = "idle-at-login";  // 0 keeps --autostart from watching
+constexpr int kDefaultIdleSeconds = 600;  // the idle time where the user set none
 
 // Sets a hint for the rest of the run; null clears it (the environment answers again).
 void SetHint(const char* name, const char* value);

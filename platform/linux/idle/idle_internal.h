@@ -54,16 +54,18 @@ bool ScreenSaverServiceStart(DBusConnection* bus);
 // logind's idle inhibitors: "idle" in BlockInhibited (false where logind does not answer).
 bool LogindBlocksIdle();
 
-// The stored settings of the watcher, on the saver's registry key.
+// The watcher's settings, handed down by the system (hints.h).
 struct IdleSettings {
-  int timeoutSeconds;  // "idletimeout": idle time before the saver shows; 600
-  int lockSeconds;  // "locktimeout": then the time before the session locks; 0 never (the default)
-  char lockCommand[256];  // "lockcommand": run by /bin/sh; empty: loginctl lock-session
-  bool atLogin;  // "idleatlogin": 0 keeps the autostart entry from starting the watcher
+  int timeoutSeconds;  // idle time before the saver shows
+  int lockSeconds;  // then the time before the session locks; 0 never
+  char lockCommand[256];  // run by /bin/sh; empty: loginctl lock-session
+  bool atLogin;  // false keeps the autostart entry from starting the watcher
 };
-constexpr int kDefaultIdleSeconds = 600;
-// The stored settings, the timeout replaced by `timeoutOption` when that is positive.
-IdleSettings ReadIdleSettings(int timeoutOption);
+// What the idle hints say; the default time, no lock and on at login where they say nothing.
+IdleSettings IdleSettingsFromHints();
+// Before the system runs (main): keeps the saver's arguments, the command line less the watcher's
+// own options; false when a watcher started at login steps aside at once, outside Wayland.
+bool IdleWatchPrepare(int argc, char** argv);
 
 // One watcher per session (session_guard.cpp): a lock on a file in $XDG_RUNTIME_DIR named after the
 // Wayland display. The descriptor, or one of these.

@@ -1,7 +1,7 @@
 // `vesperglen --idle`: waits in poll on the compositor, the session bus, the saver child and the
 // signal pipe, with a time-out only while the desktop is idle (a held saver's second look, the
 // lock), so a desktop in use never wakes it.
-#include "platform/linux/idle/idle_watch.h"
+#include "idle_watch.h"
 
 #include <poll.h>
 #include <time.h>
@@ -148,10 +148,10 @@ bool WaylandSession() {
   return display != nullptr && display[0] != '\0';
 }
 
-// Started at login: steps aside, saying nothing, outside Wayland sessions, where switched off, and
-// where another program already starts a saver or a locker.
+// Started at login (and in a Wayland session: IdleWatchPrepare): steps aside, saying nothing, where
+// switched off, and where another program already starts a saver or a locker.
 bool AutostartStepsAside() {
-  if (!WaylandSession() || !watcher.settings.atLogin) return true;
+  if (!watcher.settings.atLogin) return true;
   const char* other = OtherIdleProgram();
   if (other != nullptr) std::fprintf(stderr, "vesperglen: %s runs in this session; the idle watcher steps aside\n", other);
   return other != nullptr;
@@ -197,8 +197,13 @@ void IdleWatcherInhibitorsChanged() {
   if (watcher.phase == Phase::kHeld && InhibitorCount() == 0) Due(watcher.settings.timeoutSeconds);
 }
 
-int IdleWatch(int argc, char** argv) {
-  watcher.settings = ReadIdleSettings(int(HintNumber(kHintTimeout, -1)));
+bool IdleWatchPrepare(int argc, char** argv) {
+  KeepChildArguments(argc, argv);
+  return !HintFlag(kHintAutostart) || WaylandSession();
+}
+
+int IdleWatch() {
+  watcher.settings = IdleSettingsFromHints();
   if (HintFlag(kHintAutostart) && AutostartStepsAside()) return 0;
   if (!WaylandSession()) {
     std::fputs("vesperglen: --idle watches a Wayland session, and WAYLAND_DISPLAY is not set\n", stderr);
@@ -220,7 +225,6 @@ int IdleWatch(int argc, char** argv) {
     return 1;
   }
   if (HintFlag(kHintVerbose)) std::fprintf(stderr, "vesperglen: idle after %d s, told by %s\n", watcher.settings.timeoutSeconds, source->name);
-  KeepChildArguments(argc, argv);
   LinuxInstallSignalHandlers();
   return Loop();
 }

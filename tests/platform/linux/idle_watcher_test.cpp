@@ -1,5 +1,5 @@
 // The idle watcher's parts that need no compositor: which idle source it takes, the Inhibit
-// cookies (also over a bus of our own), its stored settings and options, and one watcher a session.
+// cookies (also over a bus of our own), its settings and options, and one watcher a session.
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -236,35 +236,27 @@ TEST(IdleWatcher, LogindBlocksIdleOnlyWhenItsListHoldsIdle) {
   EXPECT_FALSE(LogindBlocksIdle());
 }
 
-TEST(IdleWatcher, ReadsItsTimesFromTheSaversKey) {
-  TempDir dir;
-  ScopedEnv user("VESPERGLEN_REGISTRY", dir.File("user.reg").c_str());
-  ScopedEnv machine("VESPERGLEN_MACHINE_REGISTRY", dir.File("machine.reg").c_str());
-  IdleSettings none = ReadIdleSettings(-1);
+// The system hands the settings down (core/idle_settings.cpp); the watcher takes no stored value.
+TEST(IdleWatcher, TakesItsSettingsFromTheHints) {
+  ClearHints();
+  IdleSettings none = IdleSettingsFromHints();
   EXPECT_EQ(none.timeoutSeconds, 600);
   EXPECT_EQ(none.lockSeconds, 0) << "no lock unless asked";
   EXPECT_STREQ(none.lockCommand, "");
   EXPECT_TRUE(none.atLogin);
 
-  const std::string key = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\software\\quarvix\\screensavers\\Vesperglen]\n";
-  WriteTextFile(dir.File("user.reg"), key + "\"idletimeout\"=dword:00000078\n\"locktimeout\"=\"300\"\n"
-                                            "\"lockcommand\"=\"swaylock -f -c 000000\"\n\"idleatlogin\"=dword:00000000\n");
-  IdleSettings stored = ReadIdleSettings(-1);
-  EXPECT_EQ(stored.timeoutSeconds, 120);
-  EXPECT_EQ(stored.lockSeconds, 300);
-  EXPECT_STREQ(stored.lockCommand, "swaylock -f -c 000000");
-  EXPECT_FALSE(stored.atLogin);
-  EXPECT_EQ(ReadIdleSettings(3).timeoutSeconds, 3) << "--timeout wins for the run";
-  EXPECT_EQ(ReadIdleSettings(3).lockSeconds, 300);
-
-  WriteTextFile(dir.File("user.reg"), key + "\"idletimeout\"=\"soon\"\n\"locktimeout\"=dword:000f4240\n"
-                                            "\"lockcommand\"=dword:00000001\n");
-  IdleSettings odd = ReadIdleSettings(-1);
-  EXPECT_EQ(odd.timeoutSeconds, 600) << "not a number: the default";
-  EXPECT_EQ(odd.lockSeconds, 86400) << "a million seconds: a day at most";
-  EXPECT_STREQ(odd.lockCommand, "") << "no text: no command";
-  WriteTextFile(dir.File("user.reg"), key + "\"idletimeout\"=dword:00000000\n");
-  EXPECT_EQ(ReadIdleSettings(-1).timeoutSeconds, 600) << "0 would show the saver at once";
+  SetHintNumber(kHintIdleTimeout, 120);
+  SetHintNumber(kHintLockTimeout, 300);
+  SetHint(kHintLockCommand, "swaylock -f -c 000000");
+  SetHint(kHintIdleAtLogin, "0");
+  IdleSettings given = IdleSettingsFromHints();
+  EXPECT_EQ(given.timeoutSeconds, 120);
+  EXPECT_EQ(given.lockSeconds, 300);
+  EXPECT_STREQ(given.lockCommand, "swaylock -f -c 000000");
+  EXPECT_FALSE(given.atLogin);
+  SetHint(kHintIdleAtLogin, "1");
+  EXPECT_TRUE(IdleSettingsFromHints().atLogin);
+  ClearHints();
 }
 
 TEST(IdleWatcher, OptionsOfTheWatcher) {
