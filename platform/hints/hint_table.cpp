@@ -48,8 +48,10 @@ const HintInfo kHints[] = {
     {"VESPERGLEN_CAPTURE_EVERY", HintKind::kNumber, 1, 2147483647, nullptr, "n", "capture every n-th frame only",
      "captures every frame"},
     {"VESPERGLEN_AUDIO_OUT", HintKind::kText, 0, 0, nullptr, "file.wav", "mix the sound into a WAV file", ""},
-    {"VESPERGLEN_DRAW_EVERYTHING", HintKind::kFlag, 0, 1, nullptr, "1",
-     "the software device draws every pixel of every frame, for comparison", "redraws what changed"},
+    {"VESPERGLEN_DRAW_EVERYTHING", HintKind::kChoice, 0, 0, "0|1", "0|1",
+     "1: the software device draws every pixel of every frame, for comparison; 0: it redraws only the "
+     "changed tiles at every size, not only from a million pixels",
+     "redraws the changed tiles of large frames"},
     {"VESPERGLEN_NO_SHM", HintKind::kFlag, 0, 1, nullptr, "1", "present into X windows without MIT-SHM",
      "presents without MIT-SHM"},
     {"VESPERGLEN_FRAME_COUNT", HintKind::kText, 0, 0, nullptr, "file", "write the frames shown into file", ""},

@@ -176,7 +176,8 @@ void CompareWithDrawingEverything(const KeptTilesRun& run) {
                          " VESPERGLEN_CAPTURE_EVERY=" + std::to_string(run.captureEvery) +
                          " TZ=Europe/Berlin VESPERGLEN_WALL_CLOCK='2026-06-21 21:25' ";
   const std::string light = std::string("--light ") + run.light + " ";
-  const auto kept = Record(content, root / "kept", "software", run.size, settings, light);
+  // Tiles kept at every size, 800 x 600 included, where the saver itself draws them all.
+  const auto kept = Record(content, root / "kept", "software", run.size, settings + "VESPERGLEN_DRAW_EVERYTHING=0 ", light);
   ASSERT_EQ(kept.status, 0) << kept.log;
   EXPECT_EQ(kept.log.find("stands for no place"), std::string::npos) << kept.log;
   const auto all = Record(content, root / "all", "software", run.size, settings + "VESPERGLEN_DRAW_EVERYTHING=1 ", light);

@@ -16,9 +16,10 @@ SoftDevice::SoftDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWO
                        const D3DPRESENT_PARAMETERS& presentParameters)
     : DeviceBase(owner, type, focusWindow, behaviorFlags, presentParameters) {
   // Recorded runs drawn in full, to compare with those that redraw what changed.
-  if (HintFlag("VESPERGLEN_DRAW_EVERYTHING")) {
-    SoftwareDeviceSkipUnchangedPixels(false);
-  }
+  // Unset: tiles kept in large frames; 1: nothing kept; 0: tiles kept at every size.
+  const int drawEverything = HintChoice("VESPERGLEN_DRAW_EVERYTHING", -1);
+  if (drawEverything == 1) SoftwareDeviceSkipUnchangedPixels(false);
+  if (drawEverything == 0) SoftwareDeviceKeepTilesAtEverySize(true);
   CreateBuffers();
   SetDefaultStates();
 }

@@ -24,6 +24,11 @@ constexpr int kBandsPerThread = 2;
 
 int drawThreadsForced = 0;
 
+// Below this many back-buffer pixels signing the tiles costs about what keeping them saves (an
+// 800 x 600 frame came out 4% slower), so smaller frames are drawn whole.
+constexpr size_t kTileKeepingPixels = kThreadedPixels;
+size_t tileKeepingFrom = kTileKeepingPixels;
+
 int ThreadsFor(size_t pixels) {
   if (drawThreadsForced > 0) return drawThreadsForced;
   static const int wanted = DrawThreadsWanted();
@@ -88,9 +93,11 @@ void SoftDevice::DrawRecorded(bool frameEnd) {
 void SoftDevice::DrawFrame(bool frameEnd) {
   if (frame.empty()) return;
   if (backBuffer->version != backBufferStamp) ForgetAllTiles();
-  SignFrame();
+  const bool keepTiles = rasterSkipsUnchangedPixels && backBuffer->PixelCount() >= tileKeepingFrom;
+  if (keepTiles) SignFrame();
+  else tiles.triangles.clear();
   tiles.split = tiles.split || !frameEnd;
-  drawingChangedTiles = frameEnd && !tiles.split && rasterSkipsUnchangedPixels;
+  drawingChangedTiles = frameEnd && !tiles.split && keepTiles;
   ChooseTiles(tiles, drawingChangedTiles);
   if (frameEnd) {
     tiles.frameTiles += tiles.redraw.size();
@@ -305,6 +312,10 @@ void DrawPending(SoftDevice* device) {
 }
 
 void SoftwareDeviceSkipUnchangedPixels(bool skip) { rasterSkipsUnchangedPixels = skip; }
+
+void SoftwareDeviceKeepTilesAtEverySize(bool everySize) {
+  tileKeepingFrom = everySize ? 0 : kTileKeepingPixels;
+}
 
 void SoftwareDeviceSetDrawThreads(int threads) { drawThreadsForced = std::max(0, threads); }
 

@@ -25,6 +25,10 @@ void SoftwareDeviceBackBufferSize(IDirect3DDevice8* device, int* width, int* hei
 // False shades every pixel of every frame as it comes, so that tests and benchmarks can compare.
 void SoftwareDeviceSkipUnchangedPixels(bool skip);
 
+// Keeps the tiles whose clears and draws are unchanged in frames of any size (true), or only in
+// frames of a million pixels and more (false, the default), where signing them pays.
+void SoftwareDeviceKeepTilesAtEverySize(bool everySize);
+
 // Tiles drawn again and tiles in all, over the frames drawn at their end since the device was
 // made; the rest kept the pixels they had, their clears and draws unchanged.
 void SoftwareDeviceTilesRedrawn(IDirect3DDevice8* device, uint64_t* redrawn, uint64_t* all);

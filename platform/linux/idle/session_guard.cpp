@@ -28,7 +28,7 @@ const char* DisplayName() {
 // The command name of process `pid` when the user owns it; empty otherwise.
 void OwnCommand(const char* pid, char* name, size_t size) {
   name[0] = '\0';
-  char path[64];
+  char path[300];  // a folder entry's name is at most 255 bytes
   std::snprintf(path, sizeof path, "/proc/%s/comm", pid);
   struct stat info;
   if (stat(path, &info) != 0 || info.st_uid != getuid()) return;

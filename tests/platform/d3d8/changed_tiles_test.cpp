@@ -190,8 +190,13 @@ struct SceneOnDevice {
 
 class ChangedTiles : public ::testing::Test {
  protected:
-  void SetUp() override { direct3D = Direct3DCreate8(D3D_SDK_VERSION); }
+  // Small frames, so that a test stays quick: tiles kept at every size.
+  void SetUp() override {
+    direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+    SoftwareDeviceKeepTilesAtEverySize(true);
+  }
   void TearDown() override {
+    SoftwareDeviceKeepTilesAtEverySize(false);
     SoftwareDeviceSkipUnchangedPixels(true);
     SoftwareDeviceSetDrawThreads(0);
     EXPECT_EQ(direct3D->Release(), 0u);
