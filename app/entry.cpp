@@ -14,8 +14,11 @@
 #include "app/screen_state.h"
 #include "app/settings_dialog.h"
 #include "core/frame_clock.h"
+#include "core/idle_settings.h"
 #include "core/message_pump.h"
 #include "core/settings.h"
+#include "hints.h"
+#include "idle_watch.h"
 #include "math/scalar.h"
 #include "record.h"
 #include "render/device.h"
@@ -169,6 +172,11 @@ void ShutdownApp() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   currentScreenState = &sceneState;
   BuildSettingsKeyPath();
+  // The idle watcher needs its own settings only: not the install folder, the links or the content.
+  if (HintFlag(kHintIdle) || HintFlag(kHintAutostart)) {
+    HandIdleSettingsDown();
+    return IdleWatch();
+  }
   RegisterHyperlinkClass();
   runMode = ParseCommandLine(GetCommandLineA());
   LoadSettings();

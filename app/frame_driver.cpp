@@ -57,7 +57,7 @@ void LoadSoundsStep() {
 void ScheduleStep() {
   nextScene = StartScene();
   int index = settings.sceneChangeTime;
-  if (index >= 0 && index < 7) sceneChangeInterval = kSceneChangeIntervals[index];
+  if (index >= 0 && index < 7) sceneOnShow.changeInterval = kSceneChangeIntervals[index];
 }
 
 struct LoadingStep {

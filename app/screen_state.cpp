@@ -9,6 +9,7 @@
 #include "draw/quads.h"
 #include "render/drawing_space.h"
 #include "render/render_states.h"
+#include "scene/scene_draw.h"
 #include "scene/scene_schedule.h"
 #include "sound/sound_system.h"
 
@@ -20,15 +21,15 @@ namespace {
 void DrawView() {
   SetDeviceRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   // The scene's plane z = 0 lies 50 units in front of the eye.
-  baseView.SetIdentity();
-  baseView.PreTranslate(0.0f, 0.0f, 50.0f);
+  sceneView.base.SetIdentity();
+  sceneView.base.PreTranslate(0.0f, 0.0f, 50.0f);
   SetWorldTransform(nullptr);
-  SetViewTransform(&baseView);
+  SetViewTransform(&sceneView.base);
   SetOrthoProjection(drawingSpace.width, drawingSpace.height, 1.0f, 100.0f);
   SetDeviceRenderState(D3DRS_ZWRITEENABLE, FALSE);
-  EnableState(4);
-  SetBlendMode(0);
-  DisableState(1);
+  EnableState(kAlphaBlend);
+  SetBlendMode(kBlendAlpha);
+  DisableState(kDepthTest);
   // With the default alpha function (greater or equal) every texel of alpha 0 is dropped.
   SetDeviceRenderState(D3DRS_ALPHATESTENABLE, TRUE);
   SetDeviceRenderState(D3DRS_ALPHAREF, 1);
@@ -56,7 +57,7 @@ void SceneState::Frame() {
   UseDrawingView(0);
   UpdateAmbientSounds();
   UpdateSound();
-  sceneClock += frameDelta;
+  sceneView.clock += frameDelta;
 }
 
 void SceneState::OnKeyDown(WPARAM) { quitRequested = true; }

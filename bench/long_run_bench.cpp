@@ -25,6 +25,7 @@
 #include "render/device.h"
 #include "render/render_states.h"
 #include "scene/levels.h"
+#include "scene/scene_draw.h"
 #include "scene/scene_schedule.h"
 #include "support/recording_device.h"
 
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
   nextScene = 0;
   ResetSceneSchedule();
   StartFirstScene();
-  sceneChangeInterval = 600000000.0f;
-  sceneClock = 0.0;
+  sceneOnShow.changeInterval = 600000000.0f;
+  sceneView.clock = 0.0;
 
   IDirect3DDevice8* softwareDevice = device;
   static RecordingDevice recorder;
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     recorder.Forget();
     sceneState.Frame();
     virtualMs += frameMs;
-    if (changeAt < 0.0 && sceneTimer < 0.0) changeAt = virtualMs;
+    if (changeAt < 0.0 && sceneOnShow.timer < 0.0) changeAt = virtualMs;
     float sky = 0.0f;
     if (virtualMs >= endMs - kHourMs && SkyOffset(recorder, &sky)) {
       double step = double(sky) - double(lastSky);
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
   } else {
     std::printf("eternity change: at %.0f ms (due at 600000000 ms)\n", changeAt);
   }
-  std::printf("scene clock at the end: %.0f ms (virtual clock %.0f ms)\n", sceneClock, virtualMs);
+  std::printf("scene clock at the end: %.0f ms (virtual clock %.0f ms)\n", sceneView.clock, virtualMs);
   std::printf("sky offset change over the last hour: %.4f texture widths (an hour drifts 10.8)\n",
               0.0 - skyDrift);
   ReleaseDevice();

@@ -4,14 +4,19 @@
 // scenes): the drawing thread's CPU time, which other work on a shared machine barely moves, and
 // the wall time beside it. Each back-buffer size is drawn as a screen of that size shows the saver,
 // in a process of its own: with the stored fit (the wide view, bars or crop) and the pictures the
-// saver chooses for that size, which it names ("large pictures: 34 of 34").
+// saver chooses for that size, which it names ("large pictures: 34 of 34"). Each scene and the
+// change also say the share of the tiles the software device drew again, the rest kept from the
+// frame before: what a window is then given to copy.
 // Usage: vesperglen_scene_bench [data folder, default <program folder>/share/vesperglen/Data]
 //                               [frames per scene, default 150]
 //                               [--sizes WxH,WxH,...  default 800x600,1920x1080,3840x2160]
 //                               [--fit fit|fill|wide: as the registry value "fit"; default the
 //                                saver's: the wide view where the content has wide backgrounds]
 //                               [--kernels portable|sse2|avx2|avx512, default the fastest that runs]
-//                               [--draw-everything: shade pixels a later opaque draw covers too]
+//                               [--light off|cycle|sun: the light, as the saver's option; the
+//                                sun's follows VESPERGLEN_WALL_CLOCK; default steady]
+//                               [--draw-everything: shade pixels a later opaque draw covers too,
+//                                and draw every tile of every frame, not only those that changed]
 //                               [--threads N: the software device draws every frame by N bands,
 //                                one thread each; default one for small frames, else every core]
 //                               [--frame-gap MS: sleep before each frame, as a saver paced to
@@ -43,6 +48,7 @@
 #include "core/random.h"
 #include "core/settings.h"
 #include "draw/texture_manager.h"
+#include "hints.h"
 #include "math/scalar.h"
 #include "platform/d3d8/device_choice.h"
 #include "platform/d3d8/gl/gl_device.h"
@@ -123,9 +129,14 @@ double Percentile(std::vector<double> values, size_t percent) {
 struct RunStart {
   ProcessCpu cpu;
   GlDeviceCounters counters;
+  uint64_t tilesRedrawn, tiles;
 };
 
-RunStart StartRun() { return {ReadProcessCpu(), onGl ? GlDeviceCountersOf(device) : GlDeviceCounters{}}; }
+RunStart StartRun() {
+  RunStart start{ReadProcessCpu(), onGl ? GlDeviceCountersOf(device) : GlDeviceCounters{}, 0, 0};
+  if (!onGl) SoftwareDeviceTilesRedrawn(device, &start.tilesRedrawn, &start.tiles);
+  return start;
+}
 
 // `start` null: the frames were not measured as one run, so only their times are reported.
 void Report(const char* name, const std::vector<FrameTime>& times, const RunStart* start) {
@@ -150,6 +161,12 @@ void Report(const char* name, const std::vector<FrameTime>& times, const RunStar
                 double(c.vertexBytes - start->counters.vertexBytes) / frames);
   }
   std::printf("\n");
+  if (onGl) return;
+  uint64_t redrawn, tiles;
+  SoftwareDeviceTilesRedrawn(device, &redrawn, &tiles);
+  // What a window is given to copy is what was drawn again.
+  std::printf("%-26s tiles redrawn %5.1f%% (the share of the pixels presented)\n", "",
+              tiles > start->tiles ? 100.0 * double(redrawn - start->tilesRedrawn) / double(tiles - start->tiles) : 0.0);
 }
 
 std::string DefaultDataFolder(const char* program) {
@@ -207,6 +224,7 @@ bool UseBackBuffer(const Size& size) {
 }
 
 bool drawEverything = false;
+uint8_t lightMode = 0;  // settings.dayCycle: steady light unless --light says otherwise
 std::string startFolder;
 const char* fitValue = "";
 
@@ -267,7 +285,7 @@ void RunSize(const Size& size, int frames) {
     nextScene = scene;
     ResetSceneSchedule();
     StartFirstScene();
-    sceneChangeInterval = 1e9f;
+    sceneOnShow.changeInterval = 1e9f;
     // The first frames of a scene upload its pictures; the figures are of the frames after.
     for (int i = 0; i < 2; i++) MeasureFrame();
     if (scene == 0 && !onGl) {
@@ -282,13 +300,13 @@ void RunSize(const Size& size, int frames) {
   }
   Report("all scenes", all, nullptr);
   // A whole change: 6 s of frames, the second half drawing both scenes.
-  sceneChangeInterval = 0.0f;
+  sceneOnShow.changeInterval = 0.0f;
   std::vector<FrameTime> change, secondHalf;
   const RunStart changeStart = StartRun();
   for (int i = 0; i < 300; i++) {
     FrameTime time = MeasureFrame();
     change.push_back(time);
-    if (T > 0.0f && T <= 3000.0f) secondHalf.push_back(time);
+    if (sceneChange.countdown > 0.0f && sceneChange.countdown <= kSceneChangeTime / 2.0f) secondHalf.push_back(time);
   }
   Report("scene change, whole", change, &changeStart);
   if (!secondHalf.empty()) Report("scene change, second half", secondHalf, nullptr);
@@ -303,7 +321,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("usage: %s [data folder] [frames per scene] [--sizes WxH,...]\n"
                   "       [--kernels portable|sse2|avx2|avx512] [--draw-everything] [--frame-gap MS]\n"
-                  "       [--device gl|software] [--threads N] [--fit fit|fill|wide]\n"
+                  "       [--device gl|software] [--threads N] [--fit fit|fill|wide] [--light off|cycle|sun]\n"
                   "prints CPU and wall ms per frame (median, p95) of every scene, all scenes and a scene\n"
                   "change (whole, and its second half), for each back-buffer size; --frame-gap sleeps before\n"
                   "each frame as a saver paced to the display does (14 at 60 Hz); --device gl draws with the\n"
@@ -333,6 +351,9 @@ int main(int argc, char** argv) {
       onGl = std::strcmp(name, "gl") == 0;
     } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
       SoftwareDeviceSetDrawThreads(std::max(1, std::atoi(argv[++i])));
+    } else if (std::strcmp(argv[i], "--light") == 0 && i + 1 < argc) {
+      const char* name = argv[++i];
+      lightMode = std::strcmp(name, "cycle") == 0 ? 1 : std::strcmp(name, "sun") == 0 ? kLightFollowsSun : 0;
     } else if (std::strcmp(argv[i], "--draw-everything") == 0) {
       drawEverything = true;
       SoftwareDeviceSkipUnchangedPixels(false);
@@ -365,7 +386,7 @@ int main(int argc, char** argv) {
   }
   SeedRandom(1);
   extendedSettings.sceneCount = kMaxScenes;
-  settings.dayCycle = 0;
+  settings.dayCycle = lightMode;
   settings.showTime = 0;
   frameDelta = 20.0f;
   bool loaded = false;

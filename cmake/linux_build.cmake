@@ -17,6 +17,8 @@ set(VG_PLATFORM_INCLUDES
   ${CMAKE_SOURCE_DIR}/platform/d3dx/include
   ${CMAKE_SOURCE_DIR}/platform/audio/include
   ${CMAKE_SOURCE_DIR}/platform/record
+  ${CMAKE_SOURCE_DIR}/platform/hints/include
+  ${CMAKE_SOURCE_DIR}/platform/idle/include
   ${CMAKE_SOURCE_DIR}/platform/zone
   /usr/include/stb)
 
@@ -40,6 +42,7 @@ file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/audio/decoders/mpg123/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/decoders/vorbisfile/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/record/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/hints/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/zone/*.cpp)
 list(APPEND VG_PLATFORM_SOURCES ${VG_WIN32_SOURCES})
 list(FILTER VG_PLATFORM_SOURCES EXCLUDE REGEX ".*/main_linux\\.cpp$")
@@ -84,7 +87,7 @@ if(VG_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
-  # One test program per folder of tests/, each linked with the whole system.
+  # One test program per folder of tests/ (its subfolders included), each linked with the whole system.
   file(GLOB test_dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
   foreach(test_dir ${test_dirs})
     if(IS_DIRECTORY ${test_dir})

@@ -21,6 +21,8 @@ set(VG_PLATFORM_INCLUDES
   ${CMAKE_SOURCE_DIR}/platform/d3dx/include
   ${CMAKE_SOURCE_DIR}/platform/audio/include
   ${CMAKE_SOURCE_DIR}/platform/record
+  ${CMAKE_SOURCE_DIR}/platform/hints/include
+  ${CMAKE_SOURCE_DIR}/platform/idle/include
   ${CMAKE_SOURCE_DIR}/platform/zone)
 
 file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
@@ -33,6 +35,7 @@ file(GLOB VG_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/audio/decoders/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/audio/decoders/acm/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/record/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/hints/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/zone/windows/*.cpp)
 
 # Module music: libxmp from its Debian source package (scripts/fetch_xmp.sh unpacks and mends it),

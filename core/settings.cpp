@@ -6,6 +6,7 @@
 #include "core/content_folder.h"
 #include "core/file_cache.h"
 #include "core/key_value.h"
+#include "hints.h"
 
 const char kProductTitle[] = "Vesperglen";
 const char kSettingsKeyPrefix[] = "software\\quarvix\\screensavers\\";
@@ -29,6 +30,12 @@ void DefaultSettings(Settings* record) {
 }
 
 namespace {
+
+// The record as stored (or the defaults standing for it), before the run's overrides: a save
+// keeps these values where an override stands.
+Settings storedSettings;
+// The registry value "maxfps"; -1 when there is none.
+int storedMaxFps = -1;
 
 void DefaultExtendedSettings() {
   extendedSettings.sceneCount = 1;
@@ -62,7 +69,27 @@ void ReadStringSettings() {
   ReadStringSetting(key, "name", displayName);
   ReadStringSetting(key, "dir", installDir);
   ReadStringSetting(key, "fit", fitName);
+  storedMaxFps = ReadNumberSetting(key, "maxfps");
   if (key != nullptr) RegCloseKey(key);
+}
+
+// The command line's settings for this run (hints.h), over the stored ones.
+void ApplyRunOverrides() {
+  settings.sceneChangeTime = int32_t(HintNumber(kHintSceneTime, settings.sceneChangeTime));
+  settings.showTime = uint8_t(HintNumber(kHintClock, settings.showTime));
+  settings.music = uint8_t(HintNumber(kHintMusic, settings.music));
+  settings.sounds = uint8_t(HintNumber(kHintSounds, settings.sounds));
+  // --light's choices off, cycle and sun are the stored values 0, 1 and kLightFollowsSun.
+  static_assert(kLightFollowsSun == 2, "sun is the third choice of --light");
+  settings.dayCycle = uint8_t(HintChoice(kHintLight, settings.dayCycle));
+  if (const char* view = HintText(kHintViewGiven)) std::snprintf(fitName, sizeof fitName, "%s", view);
+}
+
+// What the platform takes from the settings: the frame cap in force.
+void HandDownToPlatform() {
+  long long cap = HintNumber(kHintMaxFps, -1);
+  if (cap < 0) cap = storedMaxFps > 0 ? storedMaxFps : 0;
+  SetHintNumber(kHintFrameCap, cap);
 }
 
 void ReadLinks() {
@@ -73,6 +100,24 @@ void ReadLinks() {
 }
 
 }  // namespace
+
+int ReadNumberSetting(HKEY key, const char* valueName) {
+  BYTE value[64] = {};
+  DWORD type = 0, size = sizeof value;
+  if (key == nullptr || RegQueryValueExA(key, valueName, nullptr, &type, value, &size) != ERROR_SUCCESS) return -1;
+  if (type == REG_DWORD && size == 4) {
+    const DWORD n = DWORD(value[0]) | DWORD(value[1]) << 8 | DWORD(value[2]) << 16 | DWORD(value[3]) << 24;
+    return n <= 1000000 ? int(n) : -1;
+  }
+  while (size > 0 && value[size - 1] == '\0') size--;
+  if (size == 0 || size > 6) return -1;
+  int number = 0;
+  for (DWORD i = 0; i < size; i++) {
+    if (value[i] < '0' || value[i] > '9') return -1;
+    number = number * 10 + (value[i] - '0');
+  }
+  return number;
+}
 
 void BuildSettingsKeyPath() {
   std::snprintf(settingsKeyPath, sizeof settingsKeyPath, "%s%s", kSettingsKeyPrefix,
@@ -114,12 +159,15 @@ void LoadSettings() {
   DWORD size = sizeof settings;
   ReadBinarySetting(settingsKeyPath, "settings", &settings, &size);
   if (size == 0) DefaultSettings(&settings);
+  storedSettings = settings;
   // The sound system takes its volumes from settings.volume when it starts.
   size = sizeof extendedSettings;
   ReadBinarySetting(settingsKeyPath, "settingsex", &extendedSettings, &size);
   if (size == 0) DefaultExtendedSettings();
   extendedSettings.musicStartPosition = kMusicStartPosition;
   ReadStringSettings();
+  ApplyRunOverrides();
+  HandDownToPlatform();
   ChooseInstallDir();
   SetCurrentDirectoryA(installDir);
   ReadLinks();
@@ -134,6 +182,11 @@ void ReadTextSetting(const char* valueName, char* destination) {
 bool SaveSettings() {
   // The padding is stored as zero whatever a caller left in it.
   Settings stored = settings;
+  if (HintText(kHintSceneTime) != nullptr) stored.sceneChangeTime = storedSettings.sceneChangeTime;
+  if (HintText(kHintClock) != nullptr) stored.showTime = storedSettings.showTime;
+  if (HintText(kHintMusic) != nullptr) stored.music = storedSettings.music;
+  if (HintText(kHintSounds) != nullptr) stored.sounds = storedSettings.sounds;
+  if (HintText(kHintLight) != nullptr) stored.dayCycle = storedSettings.dayCycle;
   std::memset(stored.padding1, 0, sizeof stored.padding1);
   std::memset(stored.padding2, 0, sizeof stored.padding2);
   return WriteBinarySetting(settingsKeyPath, "settings", &stored, sizeof stored);

@@ -41,7 +41,8 @@ extern char musicName[kNameSize];
 extern char displayName[kNameSize];
 extern char installDir[kNameSize];
 extern char link1[kNameSize];
-// The stored "fit": "fit", "fill", "wide", or empty.
+// The view in force: the stored "fit" ("fit", "fill", "wide", or empty) unless the command line
+// gives one (--fit, --fill, --wide) for this run.
 extern char fitName[kNameSize];
 
 // settingsKeyPath = kSettingsKeyPrefix + kProductTitle.
@@ -52,12 +53,17 @@ void ReadBinarySetting(const char* keyPath, const char* valueName, void* destina
                        DWORD* size);
 // Creates the key when needed and stores the bytes as REG_BINARY; false when they were not stored.
 bool WriteBinarySetting(const char* keyPath, const char* valueName, const void* data, DWORD size);
+// A registry value as a number: a dword, or a string of decimal digits as a hand-written file may
+// hold; -1 otherwise, also without a key.
+int ReadNumberSetting(HKEY key, const char* valueName);
 // The record a store without one stands for; sceneChangeTime keeps what it had.
 void DefaultSettings(Settings* record);
-// Reads both records (defaults when missing), the three strings, enters installDir and reads
-// link1 from "links.txt" (fatal when that file is missing).
+// Reads both records (defaults when missing), the strings and "maxfps", applies the run's
+// overrides (hints.h), hands the view and the frame cap to the platform as hints, enters
+// installDir and reads link1 from "links.txt" (fatal when that file is missing).
 void LoadSettings();
 // Reads a string value of the key into a kNameSize buffer; empty when missing or too long.
 void ReadTextSetting(const char* valueName, char* destination);
-// Writes "settings" only; false when it could not be stored.
+// Writes "settings" only, with the stored values where the run overrides one; false when it
+// could not be stored.
 bool SaveSettings();

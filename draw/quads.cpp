@@ -37,7 +37,7 @@ const D3DRENDERSTATETYPE kStateKinds[7] = {D3DRS_LIGHTING, D3DRS_ZENABLE, D3DRS_
                                           D3DRS_POINTSPRITEENABLE};
 
 void SwitchState(int kind, bool on) {
-  if (kind == 7) {
+  if (kind == kLinearFilter) {
     on ? SetFilters(D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR) : SetFilters(D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE);
     return;
   }

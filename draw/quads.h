@@ -46,7 +46,15 @@ void DrawQuadColors(const Vector3& p0, const Vector3& p1, const Vector3& p2, con
 void DrawScreenRect(float x0, float y0, float x1, float y1, float tu0, float tv0, float tu1, float tv1, Color color);
 
 // Kinds 0..7 switch one render feature (kind 3 is unused; others do nothing).
+constexpr int kDepthTest = 1;
+constexpr int kDepthWrite = 2;
+constexpr int kAlphaBlend = 4;
+constexpr int kAlphaTest = 5;
+constexpr int kLinearFilter = 7;
 void EnableState(int kind);
 void DisableState(int kind);
-// 0 source alpha over, 1 additive by colour, 2 replace; others do nothing.
+// Others do nothing.
+constexpr int kBlendAlpha = 0;     // source alpha over
+constexpr int kBlendAdditive = 1;  // additive by colour
+constexpr int kBlendReplace = 2;
 void SetBlendMode(int mode);

@@ -2,9 +2,11 @@
 
 #include "d3dx8.h"
 #include "core/file_cache.h"
+#include "core/settings.h"
 #include "render/device.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +18,11 @@ bool LargePictureName(const char* name, char* large, int size) {
   int stem = dot != nullptr ? int(dot - name) : int(std::strlen(name));
   int written = std::snprintf(large, size_t(size), "%.*s@2x%s", stem, name, dot != nullptr ? dot : "");
   return written > 0 && written < size;
+}
+
+bool NamesLargePicture(const char* fileName) {
+  const char* at = std::strstr(fileName, "@2x");
+  return at != nullptr && (at[3] == '\0' || at[3] == '.');
 }
 
 namespace {
@@ -34,11 +41,19 @@ void ShowTextureMessage(const char* format, const char* name, const char* captio
   MessageBoxA(nullptr, text, caption, MB_OK);
 }
 
-[[noreturn]] void FailToLoad(const char* name) {
+// The name asked for, and why where a file was found but refused (which may be another file: the
+// alpha pair, or the large picture).
+[[noreturn]] void FailToLoad(const char* name, const char* refusal) {
   char text[512];
-  std::snprintf(text, sizeof text, "Couldn't load texture: %s", name);
+  if (refusal[0] != '\0') {
+    std::snprintf(text, sizeof text, "Couldn't load texture: %s (%s)", name, refusal);
+  } else {
+    std::snprintf(text, sizeof text, "Couldn't load texture: %s", name);
+  }
   StopLoading(text, "Loading error", MB_OK);
 }
+
+int BudgetMegabytes(int64_t bytes) { return int(bytes >> 20); }
 
 // Length of the JPEG part: up to and including the first 0xFF 0xD9; 0 when there is none.
 int PictureLength(const unsigned char* file, int size) {
@@ -122,6 +137,69 @@ bool TextureManager::FitsBudget(IDirect3DTexture8* texture) {
   return usedBytes + TextureBytes(texture) <= budgetBytes;
 }
 
+void TextureManager::Refuse(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(refusal, sizeof refusal, format, arguments);
+  va_end(arguments);
+}
+
+bool TextureManager::Admit(IDirect3DTexture8* texture, bool large) {
+  return FitsBudget(texture) || (!large && MakeRoom(TextureBytes(texture)));
+}
+
+// The largest large pictures give way first, so the fewest lose their detail. Backgrounds are
+// left alone: they come and go with the scenes, and choose their own pictures each time.
+bool TextureManager::MakeRoom(int64_t bytes) {
+  bool tried[kTextureSlots] = {};
+  while (usedBytes + bytes > budgetBytes) {
+    int largest = -1;
+    int64_t most = 0;
+    for (int i = 0; i < count; ++i) {
+      const TextureRecord* record = records[i];
+      if (tried[i] || record->scale != 2 || record->texture == nullptr || NamesLargePicture(record->name)) continue;
+      int64_t recordBytes = TextureBytes(record->texture);
+      if (recordBytes > most) {
+        most = recordBytes;
+        largest = i;
+      }
+    }
+    if (largest < 0) return false;
+    tried[largest] = true;
+    GiveWayToPlain(records[largest]);
+  }
+  return true;
+}
+
+// The record keeps its place and name, so whoever holds it draws the plain picture from now on.
+bool TextureManager::GiveWayToPlain(TextureRecord* record) {
+  IDirect3DTexture8* large = record->texture;
+  const int64_t largeBytes = TextureBytes(large);
+  char outerRefusal[sizeof refusal];
+  std::memcpy(outerRefusal, refusal, sizeof refusal);
+  usedBytes -= largeBytes;
+  record->texture = nullptr;
+  TextureRecord* plain = LoadPictureFile(record->name, record->name);
+  std::memcpy(refusal, outerRefusal, sizeof refusal);
+  if (plain == nullptr) {
+    record->texture = large;
+    usedBytes += largeBytes;
+    return false;
+  }
+  large->Release();
+  record->texture = plain->texture;
+  record->width = plain->width;
+  record->height = plain->height;
+  record->scale = 1;
+  plain->texture = nullptr;
+  ReleaseTexture(plain);
+  char largeName[kTextureNameSize];
+  if (!LargePictureName(record->name, largeName, sizeof largeName)) std::snprintf(largeName, sizeof largeName, "?");
+  std::fprintf(stderr, "%s: %s gives way to %s: the pictures would pass the texture budget of %d MB\n",
+               kProductTitle, largeName, record->name, BudgetMegabytes(budgetBytes));
+  return true;
+}
+
 TextureRecord* TextureManager::Keep(const char* name, IDirect3DTexture8* texture) {
   TextureRecord* record = AddTextureRecord(name);
   if (!record) {
@@ -152,20 +230,24 @@ TextureRecord* TextureManager::AddTextureRecord(const char* name) {
 
 TextureRecord* TextureManager::GetTexture(const char* name) {
   if (TextureRecord* known = FindTexture(name)) return known;
-  if (std::strlen(name) >= sizeof(TextureRecord::name)) FailToLoad(name);
+  refusal[0] = '\0';
+  if (std::strlen(name) >= sizeof(TextureRecord::name)) FailToLoad(name, refusal);
   char large[kTextureNameSize];
   if (largePictures && LargePictureName(name, large, sizeof large)) {
     if (TextureRecord* record = LoadPictureFile(name, large)) {
       record->scale = 2;
       return record;
     }
+    if (refusal[0] != '\0') std::fprintf(stderr, "%s: %s; %s is drawn instead\n", kProductTitle, refusal, name);
   }
   TextureRecord* record = LoadPictureFile(name, name);
-  if (!record) FailToLoad(name);
+  if (!record) FailToLoad(name, refusal);
   return record;
 }
 
 TextureRecord* TextureManager::LoadPictureFile(const char* requested, const char* fileName) {
+  refusal[0] = '\0';
+  const bool large = std::strcmp(requested, fileName) != 0;
   char pairName[kMaxPairNameLength + 1];
   if (NamesTga(fileName) && MakePairName(fileName, pairName)) {
     if (TextureRecord* paired = LoadAlphaPairTexture(pairName)) {
@@ -179,15 +261,19 @@ TextureRecord* TextureManager::LoadPictureFile(const char* requested, const char
   // The buffer stays with the file cache: plain pictures remain resident there. A large picture
   // is never drawn below 1.25 pixels a unit, so at most 1.6 of its texels fall on a pixel, which
   // linear filtering takes smoothly: its second level would cost a quarter more and be unused.
-  UINT levels = std::strcmp(requested, fileName) == 0 ? 2 : 1;
+  UINT levels = large ? 1 : 2;
   IDirect3DTexture8* texture = nullptr;
   HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, file, static_cast<UINT>(size), 0, 0, levels, 0,
       D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
   // A large picture's file goes back to the cache: at 3840 x 2160 every megabyte counts.
-  if (levels == 1) ReleaseFile(file);
-  if (FAILED(hr)) return nullptr;
-  if (!FitsBudget(texture)) {
+  if (large) ReleaseFile(file);
+  if (FAILED(hr)) {
+    Refuse("%s does not decode as a picture", fileName);
+    return nullptr;
+  }
+  if (!Admit(texture, large)) {
     texture->Release();
+    Refuse("%s would pass the texture budget of %d MB", fileName, BudgetMegabytes(budgetBytes));
     return nullptr;
   }
   return Keep(requested, texture);
@@ -210,9 +296,15 @@ TextureRecord* TextureManager::LoadAlphaPairTexture(const char* fileName) {
       FAILED(D3DXCreateTextureFromFileInMemoryEx(device, file, static_cast<UINT>(pictureLength), 0, 0, 1, 0,
           D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &texture))) {
     ReleaseFile(file);
+    Refuse("%s does not decode as a picture", fileName);
     return nullptr;
   }
-  if (!FitsBudget(texture)) FailToLoad(fileName);
+  if (!Admit(texture, NamesLargePicture(fileName))) {
+    texture->Release();
+    ReleaseFile(file);
+    Refuse("%s would pass the texture budget of %d MB", fileName, BudgetMegabytes(budgetBytes));
+    return nullptr;
+  }
   TextureRecord* record = Keep(fileName, texture);
   if (!record) {
     ReleaseFile(file);
@@ -231,26 +323,47 @@ TextureRecord* TextureManager::LoadAlphaPairTexture(const char* fileName) {
 }
 
 TextureRecord* TextureManager::LoadBackgroundTexture(const char* name, int pictureWidth, int pictureHeight) {
+  refusal[0] = '\0';
   if (pictureWidth <= 0 || pictureHeight <= 0) return nullptr;
   int size = 0;
   unsigned char* file = LoadDataFile(name, &size, false);
   if (!file) return nullptr;
-  int pictureLength = PictureLength(file, size);
+  const int pictureLength = PictureLength(file, size);
+  const bool large = NamesLargePicture(name);
+  TextureRecord* known = FindTexture(name);
+  const int width = TextureSizeFor(pictureWidth), height = TextureSizeFor(pictureHeight);
+  const int64_t bytes = int64_t(width) * height * 4;
   TextureRecord* record = nullptr;
-  if (pictureLength > 0) {
-    record = CreateBlankTexture(name, TextureSizeFor(pictureWidth), TextureSizeFor(pictureHeight),
-                                D3DFMT_A8R8G8B8);
+  if (pictureLength == 0) {
+    Refuse("%s holds no JPEG picture", name);
+  } else if (!known && usedBytes + bytes > budgetBytes && (large || !MakeRoom(bytes))) {
+    Refuse("%s would pass the texture budget of %d MB", name, BudgetMegabytes(budgetBytes));
+  } else {
+    record = CreateBlankTexture(name, width, height, D3DFMT_A8R8G8B8);
   }
   IDirect3DSurface8* surface = nullptr;
   if (record && record->texture && SUCCEEDED(record->texture->GetSurfaceLevel(0, &surface))) {
     // An existing record may be smaller than this picture: clip to its top level.
     RECT target = {0, 0, std::min(pictureWidth, static_cast<int>(record->width)),
                    std::min(pictureHeight, static_cast<int>(record->height))};
-    D3DXLoadSurfaceFromFileInMemory(surface, nullptr, &target, file, static_cast<UINT>(pictureLength), nullptr,
-                                    D3DX_FILTER_NONE, 0, nullptr);
-    AlphaPlane plane = {file + pictureLength, size - pictureLength, pictureWidth, pictureHeight};
-    WriteAlphaPlane(surface, pictureWidth, pictureHeight, pictureWidth, pictureHeight, plane);
+    D3DXIMAGE_INFO info = {};
+    // A picture that does not decode would leave the texture empty, and the alpha plane would
+    // then cut black shapes out of nothing.
+    if (FAILED(D3DXLoadSurfaceFromFileInMemory(surface, nullptr, &target, file, static_cast<UINT>(pictureLength),
+                                               nullptr, D3DX_FILTER_NONE, 0, &info))) {
+      Refuse("%s does not decode as a picture", name);
+    } else if (large && (int(info.Width) != pictureWidth || int(info.Height) != pictureHeight)) {
+      Refuse("%s is %u x %u, not the %d x %d of a large picture", name, info.Width, info.Height, pictureWidth,
+             pictureHeight);
+    } else {
+      AlphaPlane plane = {file + pictureLength, size - pictureLength, pictureWidth, pictureHeight};
+      WriteAlphaPlane(surface, pictureWidth, pictureHeight, pictureWidth, pictureHeight, plane);
+    }
     surface->Release();
+    if (refusal[0] != '\0') {
+      if (!known) ReleaseTexture(record);
+      record = nullptr;
+    }
   }
   ReleaseFile(file);
   return record;

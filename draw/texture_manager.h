@@ -34,14 +34,19 @@ extern bool largePictures;
 // A large picture's name: "@2x" before the extension ("sky0.jpg" -> "sky0@2x.jpg"); false when
 // it does not fit `size` characters.
 bool LargePictureName(const char* name, char* large, int size);
+// Whether a file name is such a name.
+bool NamesLargePicture(const char* fileName);
 
 class TextureManager {
  public:
   virtual ~TextureManager();
 
-  // Never returns null: a picture that cannot be loaded, or that would pass the budget, ends the
-  // process.
+  // Never returns null: a picture that cannot be loaded, or that would pass the budget even with
+  // every large picture given way to its plain one, ends the process. A large picture that cannot
+  // be had gives way to the plain one, with a line on stderr naming it.
   TextureRecord* GetTexture(const char* name);
+  // Null where the file is missing or refused (`refusal` says why). A large picture ("@2x" in the
+  // name) must be just the size asked for; any other is placed unscaled in the top-left corner.
   TextureRecord* LoadBackgroundTexture(const char* name, int pictureWidth, int pictureHeight);
   void ReleaseTexture(TextureRecord* record);
   TextureRecord* FindTexture(const char* name);
@@ -60,9 +65,18 @@ class TextureManager {
   int32_t count = 0;
   int64_t budgetBytes = kTextureBudgetBytes;
   int64_t usedBytes = 0;
+  // Why the last picture file a load found was not taken ("does not decode as a picture"); empty
+  // when it was taken or there was no such file.
+  char refusal[224] = {};
 
  private:
   bool FitsBudget(IDirect3DTexture8* texture);
+  // Room for `bytes` more, made where needed by giving large pictures their plain ones.
+  bool MakeRoom(int64_t bytes);
+  bool GiveWayToPlain(TextureRecord* record);
+  // Whether `texture`, new, may be kept: a plain picture takes room from large ones.
+  bool Admit(IDirect3DTexture8* texture, bool large);
+  void Refuse(const char* format, ...);
   // The record of a new texture, counted in the budget; null (the texture released) when there is
   // no room for the record.
   TextureRecord* Keep(const char* name, IDirect3DTexture8* texture);

@@ -4,6 +4,10 @@
 // sums of squares: negative values and -0.0 are outside its contract.
 #pragma once
 #include <cstdint>
+#include <numbers>
+
+// For float arithmetic; double arithmetic takes std::numbers::pi.
+constexpr float kPi = std::numbers::pi_v<float>;
 
 constexpr int kSqrtTableSize = 65536;
 extern uint32_t sqrtTable[kSqrtTableSize];

@@ -1,14 +1,14 @@
 #include "math/solar_position.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kJ2000 = 2451545.0;
 
-double Radians(double degrees) { return degrees * kPi / 180.0; }
-double Degrees(double radians) { return radians * 180.0 / kPi; }
+double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 // The quantities the declination and the equation of time share, for Julian centuries since
 // J2000.

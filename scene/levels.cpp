@@ -11,7 +11,6 @@
 #include "core/settings.h"
 #include "data/object_list.h"
 #include "draw/texture_manager.h"
-#include "scene/scene_schedule.h"
 
 PlacementTable placementTable;
 int shownScene = 0;
@@ -88,10 +87,10 @@ void LoadLevelFiles() {
   }
 }
 
-void LoadPlacements(int scene) {
+void LoadPlacements(int scene, bool keepTimers) {
   char name[32];
   LevelFileName(name, sizeof name, scene);
   int size = 0;
   unsigned char* data = LoadDataFile(name, &size, true);
-  ReadPlacements(&placementTable, objectList, data, size, T != 0.0f);
+  ReadPlacements(&placementTable, objectList, data, size, keepTimers);
 }

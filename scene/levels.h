@@ -58,5 +58,5 @@ void ReadPlacements(PlacementTable* table, const ObjectList& list, const unsigne
 void LoadSceneData();
 // The level files alone; stops early when the run is to end.
 void LoadLevelFiles();
-// The placements of `scene` from its cached level file; timers are kept during a scene change.
-void LoadPlacements(int scene);
+// The placements of `scene` from its cached level file; timers are drawn afresh unless `keepTimers`.
+void LoadPlacements(int scene, bool keepTimers);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "core/frame_clock.h"
 #include "core/random.h"
@@ -12,8 +13,8 @@
 #include "math/scalar.h"
 #include "render/drawing_space.h"
 #include "scene/levels.h"
-#include "scene/scene_schedule.h"
 
+SceneView sceneView;
 SprayRing sprayRing;
 LeafQueue leafQueue;
 float leavesPhase = 0.0f;
@@ -22,15 +23,6 @@ ColorF targetTint(1.0f, 1.0f, 1.0f, 1.0f);
 
 namespace {
 
-// Render-feature kinds and blend modes of the quad layer.
-constexpr int kDepthWrite = 2;
-constexpr int kAlphaBlend = 4;
-constexpr int kAlphaTest = 5;
-constexpr int kLinearFilter = 7;
-constexpr int kBlendAlpha = 0;
-constexpr int kBlendAdditive = 1;
-
-constexpr float kPi = 3.14159265f;
 // Half the width of the frame as the scenes are composed.
 constexpr float kFrameHalfWidth = 400.0f;
 // A layer this close to the frame's edge reaches it.
@@ -86,13 +78,14 @@ FloatRect WidenedLayer(const Placement& placement, float* ou, float* su) {
 }
 
 // Sky, water and waterfalls scroll their texture; every other drawn layer shows it once.
-void DrawLayer(const Placement& placement, float ou, float ov, float su, float sv, bool widens) {
+void DrawLayer(const Placement& placement, float ou, float ov, float su, float sv, bool widens,
+               const ChangeStage& stage) {
   FloatRect rect = widens ? WidenedLayer(placement, &ou, &su) : placement.rect;
   FloatRect texels = placement.mirror ? FloatRect(ou + su, ov, ou, ov + sv)
                                       : FloatRect(ou, ov, ou + su, ov + sv);
   Color color = kOpaqueWhite;
   // The incoming scene's layers fade in with it.
-  if (T > 0.0f && T <= 3000.0f) color.a = uint8_t(255.0f * f * f * f);
+  if (stage.fadingIn) color.a = uint8_t(255.0f * stage.fade * stage.fade * stage.fade);
   BindTexture(TextureOf(placement));
   Vector2 center = rect.Center();
   DrawSprite(center.x, center.y, center, placement.angle, rect.Width(), rect.Height(), texels, color, 0.0f);
@@ -106,28 +99,28 @@ float WrappedOffset(double offset) {
 
 // The sway's sine argument reduced by whole turns, for the same reason.
 float SwayTerm(float rate, double phase) {
-  return Sin(float(std::fmod(double(rate) * phase, 6.283185307179586)));
+  return Sin(float(std::fmod(double(rate) * phase, 2.0 * std::numbers::pi)));
 }
 
-void DrawFlowing(const Placement& placement, float speed) {
+void DrawFlowing(const Placement& placement, float speed, const ChangeStage& stage) {
   const TextureRecord* texture = TextureOf(placement);
   const FloatRect& r = placement.rect;
-  float ou = WrappedOffset(-placement.params.x * sceneClock * 0.00001f * speed);
-  float ov = WrappedOffset(-placement.params.y * sceneClock * 0.00001f * speed);
+  float ou = WrappedOffset(-placement.params.x * sceneView.clock * 0.00001f * speed);
+  float ov = WrappedOffset(-placement.params.y * sceneView.clock * 0.00001f * speed);
   // A large picture covers the same units with twice the texels.
   float scale = float(PictureScale(texture));
   DrawLayer(placement, ou, ov, (r.x2 - r.x1) * scale / float(texture->width),
-            (r.y2 - r.y1) * scale / float(texture->height), true);
+            (r.y2 - r.y1) * scale / float(texture->height), true, stage);
 }
 
-void DrawSky(const Placement& placement) {
+void DrawSky(const Placement& placement, const ChangeStage& stage) {
   const TextureRecord* texture = TextureOf(placement);
   const FloatRect& r = placement.rect;
   float su = ((r.x2 - r.x1) / (r.y2 - r.y1)) * (float(texture->height) / float(texture->width));
-  DrawLayer(placement, WrappedOffset(-sceneClock * 0.000003f), 0.0f, su, 1.0f, true);
+  DrawLayer(placement, WrappedOffset(-sceneView.clock * 0.000003f), 0.0f, su, 1.0f, true, stage);
 }
 
-void UpdateSpray(Placement* placement) {
+void UpdateSpray(Placement* placement, const ChangeStage& stage) {
   const FloatRect& r = placement->rect;
   float area = Abs((r.x2 - r.x1) * (r.y2 - r.y1));
   placement->timer += frameDelta;
@@ -136,7 +129,7 @@ void UpdateSpray(Placement* placement) {
     Vector2 center = r.Center();
     float dy = RandomSigned(r.Height() * 0.5f);
     float dx = RandomSigned(r.Width() * 0.5f);
-    SpawnSprayPuff(center.x + dx, center.y + dy, TextureOf(*placement));
+    if (!stage.changing) SpawnSprayPuff(center.x + dx, center.y + dy, TextureOf(*placement));
   }
 }
 
@@ -223,7 +216,7 @@ bool NeedsPictureSize(PlacementKind kind) {
 
 }  // namespace
 
-void UpdateAnimated(Placement* placement) {
+void UpdateAnimated(Placement* placement, const ChangeStage& stage) {
   placement->animated = 0;
   PlacementKind kind = placement->entry != nullptr ? PlacementKindOf(placement->entry->name) : PlacementKind::kPlain;
   // Nothing to draw: no entry of that name, or a fitted layer that has no picture.
@@ -232,26 +225,31 @@ void UpdateAnimated(Placement* placement) {
     return;
   }
   switch (kind) {
-    case PlacementKind::kSky: DrawSky(*placement); break;
-    case PlacementKind::kWaterfall: DrawFlowing(*placement, 1.0f); break;
-    case PlacementKind::kWater: DrawFlowing(*placement, 0.2f); break;
-    case PlacementKind::kSpray: UpdateSpray(placement); break;
+    case PlacementKind::kSky: DrawSky(*placement, stage); break;
+    case PlacementKind::kWaterfall: DrawFlowing(*placement, 1.0f, stage); break;
+    case PlacementKind::kWater: DrawFlowing(*placement, 0.2f, stage); break;
+    case PlacementKind::kSpray: UpdateSpray(placement, stage); break;
     case PlacementKind::kLeaves1: QueueLeaves(placement, kLeaves1Sway); break;
     case PlacementKind::kLeaves2: QueueLeaves(placement, kLeaves2Sway); break;
     case PlacementKind::kLeaves: QueueLeaves(placement, kLeavesSway); break;
     case PlacementKind::kPlain:
       if (placement->behind == 0) return;
-      DrawLayer(*placement, 0.0f, 0.0f, 1.0f, 1.0f, false);
+      DrawLayer(*placement, 0.0f, 0.0f, 1.0f, 1.0f, false, stage);
       break;
   }
   placement->animated = 1;
 }
 
-void AnimatedPass() {
+void AnimatedPass(const ChangeStage& stage) {
   leavesPhase = 0.0f;
   for (int i = 0; i < placementTable.placementCount; i++) {
-    UpdateAnimated(&placementTable.placements[i]);
+    UpdateAnimated(&placementTable.placements[i], stage);
   }
+}
+
+float BackgroundPictureWidth(const TextureRecord* background) {
+  return background != nullptr && std::strstr(background->name, "_wide") != nullptr ? float(kWidePictureWidth)
+                                                                                      : float(kPictureWidth);
 }
 
 void BackgroundPass(TextureRecord* background, BackgroundFilter filter) {
@@ -285,7 +283,6 @@ void PlainPass() {
 }
 
 void SpawnSprayPuff(float x, float y, TextureRecord* texture) {
-  if (T > 0.0f) return;
   SprayPuff& puff = sprayRing.puffs[sprayRing.next];
   puff.x = x;
   puff.y = y;
@@ -312,8 +309,8 @@ void DrawSprayPuffs() {
 
 void Billboard(float x, float y, float d, Color color) {
   Vector3 center(x, y, 0.0f);
-  Vector3 right = baseView.RightAxis() * d;
-  Vector3 up = baseView.UpAxis() * d;
+  Vector3 right = sceneView.base.RightAxis() * d;
+  Vector3 up = sceneView.base.UpAxis() * d;
   // Corner order makes the quad layer's texture sweep show the picture upright.
   DrawQuadColors(center + right - up, center + right + up, center - right + up,
                  center - right - up, color, color, color, color);
@@ -331,14 +328,28 @@ void DrawLeafSprites() {
 }
 
 // Shared by the scene on show and the outgoing scene of a change.
-void DrawScenePasses(BackgroundFilter filter) {
+void DrawScenePasses(TextureRecord* background, BackgroundFilter filter, const ChangeStage& stage) {
   leafQueue.count = 0;
   DisableState(kAlphaBlend);
   DisableState(kAlphaTest);
-  AnimatedPass();
+  AnimatedPass(stage);
   EnableState(kAlphaBlend);
   SetBlendMode(kBlendAlpha);
-  BackgroundPass(currentBackground, filter);
+  BackgroundPass(background, filter);
+  PlainPass();
+  DrawSprayPuffs();
+  DrawLeafSprites();
+  SetDrawTint(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void DrawIncomingScene(TextureRecord* background, const ColorF& tint, const ChangeStage& stage) {
+  SetDrawTint(tint.r, tint.g, tint.b, stage.fade);
+  leafQueue.count = 0;
+  DisableState(kAlphaTest);
+  EnableState(kAlphaBlend);
+  SetBlendMode(kBlendAlpha);
+  AnimatedPass(stage);
+  BackgroundPass(background, BackgroundFilter::kUnchanged);
   PlainPass();
   DrawSprayPuffs();
   DrawLeafSprites();
@@ -350,8 +361,15 @@ void EaseTint() {
   currentTint = currentTint.Lerp(targetTint, std::min(1.0f, 0.0003f * frameDelta));
 }
 
-void DrawScene() {
+ColorF EaseTintForChange() {
+  ColorF before = currentTint;
+  EaseTint();
+  SetDrawTint(currentTint.r, currentTint.g, currentTint.b, currentTint.a);
+  return before;
+}
+
+void DrawScene(TextureRecord* background) {
   SetDrawTint(currentTint.r, currentTint.g, currentTint.b, currentTint.a);
   EaseTint();
-  DrawScenePasses(BackgroundFilter::kPointThenLinear);
+  DrawScenePasses(background, BackgroundFilter::kPointThenLinear, kNoChange);
 }

@@ -7,7 +7,6 @@
 
 #include "core/frame_clock.h"
 #include "core/settings.h"
-#include "draw/quads.h"
 #include "core/file_cache.h"
 #include "draw/texture_manager.h"
 #include "math/matrix.h"
@@ -18,25 +17,13 @@
 #include "scene/scene_draw.h"
 #include "scene/sun_light.h"
 
-float T = 0.0f;
-float f = 0.0f;
-double sceneTimer = 0.0;
-float changeTimer = -1.0f;
-TextureRecord* currentBackground = nullptr;
-TextureRecord* pendingBackground = nullptr;
-int lightVariant = 2;
-float lightTimer = 0.0f;
-Matrix4 baseView;
-double sceneClock = 0.0;
-float sceneChangeInterval = 0.0f;
+SceneOnShow sceneOnShow = {nullptr, 0.0, 0.0f};
+SceneChange sceneChange = {0.0f, 0.0f, -1.0f, nullptr};
+LightCycle lightCycle = {2, 0.0f};
 
 namespace {
 
 constexpr float kHalfChange = kSceneChangeTime / 2.0f;
-constexpr float kPi = 3.14159265f;
-constexpr int kAlphaBlend = 4;
-constexpr int kAlphaTest = 5;
-constexpr int kBlendAlpha = 0;
 
 constexpr int kPictureHeight = 600;
 
@@ -53,17 +40,44 @@ constexpr BackgroundChoice kBackgroundChoices[] = {{"_a_back%i_wide@2x.jpg", kWi
                                                    {"_a_back%i@2x.jpg", kPictureWidth, 2},
                                                    {"_a_back%i.jpg", kPictureWidth, 1}};
 
-// Scenes whose background could not be loaded and that were named on stderr, a bit each: the scene
-// then shows on an empty background, and someone making scenes needs to know which file failed.
-unsigned missingBackgroundsTold = 0;
+// Background files named on stderr, once a run each: the scene then shows on another picture or
+// on an empty background, and someone making scenes needs to know which file failed, but not at
+// every scene change.
+constexpr int kMaxToldPictures = 32;
+char toldPictures[kMaxToldPictures][48];
+int toldPictureCount = 0;
 
-void TellMissingBackground(int scene) {
-  const unsigned bit = 1u << (scene & 31);
-  if ((missingBackgroundsTold & bit) != 0) return;
-  missingBackgroundsTold |= bit;
+bool FirstTelling(const char* name) {
+  for (int i = 0; i < toldPictureCount; ++i) {
+    if (std::strcmp(toldPictures[i], name) == 0) return false;
+  }
+  if (toldPictureCount == kMaxToldPictures) return false;
+  std::snprintf(toldPictures[toldPictureCount++], sizeof toldPictures[0], "%s", name);
+  return true;
+}
+
+// The files of a scene that were found but refused, with why.
+struct Refusals {
+  char names[std::size(kBackgroundChoices)][48];
+  char why[std::size(kBackgroundChoices)][sizeof TextureManager::refusal];
+  int count;
+};
+
+void TellRefusals(const Refusals& refused, const char* instead) {
+  for (int i = 0; i < refused.count; ++i) {
+    if (FirstTelling(refused.names[i])) std::fprintf(stderr, "%s: %s; %s\n", kProductTitle, refused.why[i], instead);
+  }
+}
+
+void TellMissingBackground(int scene, const Refusals& refused) {
+  if (refused.count > 0) {
+    TellRefusals(refused, "the scene shows without a background");
+    return;
+  }
   char name[48];
-  // The design's own name for it, the last choice.
+  // The plain picture's name, the last choice.
   std::snprintf(name, sizeof name, kBackgroundChoices[std::size(kBackgroundChoices) - 1].format, scene);
+  if (!FirstTelling(name)) return;
   std::fprintf(stderr, "%s: Couldn't load the background %s; the scene shows without it\n", kProductTitle, name);
 }
 
@@ -84,46 +98,41 @@ bool BackgroundOf(const TextureRecord* record, int scene) {
 
 // The outgoing scene grows to 2.5 times its size while drifting along a curve.
 void SetZoomedView(float r) {
-  Matrix4 view = baseView;
+  Matrix4 view = sceneView.base;
   float k = 30.0f * r * r;
-  view.PreTranslate(Cos(4.712389f * r) * k, Sin(kPi * r) * k, 0.0f);
+  view.PreTranslate(Cos(1.5f * kPi * r) * k, Sin(kPi * r) * k, 0.0f);
   float scale = 1.0f + 1.5f * r * r;
   view.SetDiagonal(scale, scale, 1.0f);
   SetViewTransform(&view);
 }
 
-void DrawIncomingScene(const ColorF& tint) {
-  SetDrawTint(tint.r, tint.g, tint.b, f);
-  leafQueue.count = 0;
-  DisableState(kAlphaTest);
-  EnableState(kAlphaBlend);
-  SetBlendMode(kBlendAlpha);
-  AnimatedPass();
-  BackgroundPass(pendingBackground, BackgroundFilter::kUnchanged);
-  PlainPass();
-  DrawSprayPuffs();
-  DrawLeafSprites();
-  SetDrawTint(1.0f, 1.0f, 1.0f, 1.0f);
+// Where the change stands for the passes drawn now.
+ChangeStage Stage() {
+  const float countdown = sceneChange.countdown;
+  return ChangeStage{countdown > 0.0f && countdown <= kHalfChange, sceneChange.fade, countdown > 0.0f};
 }
 
+// Placements keep their timers while a change is drawn, so the scenes move on where they were.
+void LoadScenePlacements(int scene) { LoadPlacements(scene, sceneChange.countdown != 0.0f); }
+
 void CompleteSceneChange() {
-  textureManager.ReleaseTexture(currentBackground);
-  LoadPlacements(nextScene);
+  textureManager.ReleaseTexture(sceneOnShow.background);
+  LoadScenePlacements(nextScene);
   shownScene = nextScene;
-  currentBackground = pendingBackground;
-  pendingBackground = nullptr;
-  T = 0.0f;
+  sceneOnShow.background = sceneChange.incomingBackground;
+  sceneChange.incomingBackground = nullptr;
+  sceneChange.countdown = 0.0f;
 }
 
 void StepLight() {
-  lightTimer += frameDelta;
-  if (lightTimer > kLightStepTime) {
+  lightCycle.timer += frameDelta;
+  if (lightCycle.timer > kLightStepTime) {
     // One step for an ordinary frame; after a long sleep, every step the cycle took meanwhile,
     // so the timer is back under one period instead of stepping the light in every frame.
-    int steps = int(std::ceil(lightTimer / kLightStepTime)) - 1;
-    lightVariant = (lightVariant + steps) % 3;
-    SetTintVariant(lightVariant);
-    lightTimer -= float(steps) * kLightStepTime;
+    int steps = int(std::ceil(lightCycle.timer / kLightStepTime)) - 1;
+    lightCycle.variant = (lightCycle.variant + steps) % 3;
+    SetTintVariant(lightCycle.variant);
+    lightCycle.timer -= float(steps) * kLightStepTime;
   }
 }
 
@@ -131,17 +140,27 @@ void StepLight() {
 
 TextureRecord* LoadSceneBackground(int scene) {
   bool wide = drawingSpace.width > float(kPictureWidth);
+  Refusals refused{};
   for (const BackgroundChoice& choice : kBackgroundChoices) {
     if (!Wanted(choice, wide)) continue;
     char name[48];
     std::snprintf(name, sizeof name, choice.format, scene);
     TextureRecord* record =
         textureManager.LoadBackgroundTexture(name, choice.width * choice.scale, kPictureHeight * choice.scale);
-    if (record == nullptr) continue;
+    if (record == nullptr) {
+      if (textureManager.refusal[0] != '\0') {
+        std::snprintf(refused.names[refused.count], sizeof refused.names[0], "%s", name);
+        std::snprintf(refused.why[refused.count++], sizeof refused.why[0], "%s", textureManager.refusal);
+      }
+      continue;
+    }
+    char instead[80];
+    std::snprintf(instead, sizeof instead, "%s is drawn instead", name);
+    TellRefusals(refused, instead);
     record->scale = choice.scale;
     return record;
   }
-  TellMissingBackground(scene);
+  TellMissingBackground(scene, refused);
   return nullptr;
 }
 
@@ -155,41 +174,36 @@ bool SceneOffersWideView() {
   return true;
 }
 
-float BackgroundPictureWidth(const TextureRecord* background) {
-  return background != nullptr && std::strstr(background->name, "_wide") != nullptr ? float(kWidePictureWidth)
-                                                                                      : float(kPictureWidth);
-}
-
 void StartFirstScene() {
-  T = 0.0f;
+  sceneChange.countdown = 0.0f;
   shownScene = StartScene();
-  textureManager.ReleaseTexture(currentBackground);
-  currentBackground = LoadSceneBackground(shownScene);
+  textureManager.ReleaseTexture(sceneOnShow.background);
+  sceneOnShow.background = LoadSceneBackground(shownScene);
   placementTable.placementCount = 0;
-  LoadPlacements(shownScene);
+  LoadScenePlacements(shownScene);
 }
 
 void UpdateScene() {
   // Before drawing, so that the first frame already shows the sun's light.
   bool followingSun = settings.dayCycle == kLightFollowsSun && FollowSun();
   if (SceneCount() == 1) {
-    DrawScene();
+    DrawScene(sceneOnShow.background);
   } else {
-    if (sceneTimer > -1.0f) sceneTimer += frameDelta;
-    if (sceneTimer > sceneChangeInterval) {
+    if (sceneOnShow.timer > -1.0f) sceneOnShow.timer += frameDelta;
+    if (sceneOnShow.timer > sceneOnShow.changeInterval) {
       BeginSceneChange();
-      sceneTimer = -1.0f;
-      changeTimer = 0.0f;
+      sceneOnShow.timer = -1.0f;
+      sceneChange.timer = 0.0f;
     }
-    if (changeTimer > -1.0f) changeTimer += frameDelta;
-    if (changeTimer > kSceneChangeTime) {
-      sceneTimer = 0.0f;
-      changeTimer = -1.0f;
+    if (sceneChange.timer > -1.0f) sceneChange.timer += frameDelta;
+    if (sceneChange.timer > kSceneChangeTime) {
+      sceneOnShow.timer = 0.0f;
+      sceneChange.timer = -1.0f;
     }
     // A change whose timer ran out before it completed (one very long frame) is still drawn,
     // and so completed, instead of being abandoned with its scene skipped.
-    if (sceneTimer > -1.0f && !(T > 0.0f)) {
-      DrawScene();
+    if (sceneOnShow.timer > -1.0f && !(sceneChange.countdown > 0.0f)) {
+      DrawScene(sceneOnShow.background);
     } else {
       DrawSceneChange();
     }
@@ -199,58 +213,57 @@ void UpdateScene() {
 
 void BeginSceneChange() {
   nextScene = (nextScene + 1) % SceneCount();
-  T = kSceneChangeTime;
-  if (BackgroundOf(pendingBackground, nextScene)) return;
-  if (pendingBackground != currentBackground) textureManager.ReleaseTexture(pendingBackground);
-  pendingBackground = LoadSceneBackground(nextScene);
+  sceneChange.countdown = kSceneChangeTime;
+  TextureRecord*& incoming = sceneChange.incomingBackground;
+  if (BackgroundOf(incoming, nextScene)) return;
+  if (incoming != sceneOnShow.background) textureManager.ReleaseTexture(incoming);
+  incoming = LoadSceneBackground(nextScene);
 }
 
 void DrawSceneChange() {
-  ColorF startTint = currentTint;
-  EaseTint();
-  SetDrawTint(currentTint.r, currentTint.g, currentTint.b, currentTint.a);
-  leafQueue.count = 0;
+  ColorF startTint = EaseTintForChange();
+  float& countdown = sceneChange.countdown;
+  float& fade = sceneChange.fade;
 
-  bool changing = T > 0.0f;
+  bool changing = countdown > 0.0f;
   float r = 0.0f;
-  f = 0.0f;
+  fade = 0.0f;
   if (changing) {
-    r = 1.0f - T / kSceneChangeTime;
-    if (T < kHalfChange) {
-      f = 1.0f - T / kHalfChange;
+    r = 1.0f - countdown / kSceneChangeTime;
+    if (countdown < kHalfChange) {
+      fade = 1.0f - countdown / kHalfChange;
     } else {
-      T -= frameDelta;
+      countdown -= frameDelta;
     }
   }
 
   SetZoomedView(r);
-  DrawScenePasses(T == 0.0f ? BackgroundFilter::kPointThenLinear
-                            : BackgroundFilter::kLinearAfter);
-  SetViewTransform(&baseView);
+  DrawScenePasses(sceneOnShow.background,
+                  countdown == 0.0f ? BackgroundFilter::kPointThenLinear : BackgroundFilter::kLinearAfter, Stage());
+  SetViewTransform(&sceneView.base);
 
-  // A frame long enough to take T through the whole second half at once still completes the
-  // change, fully faded in, so no scene of the rotation is skipped.
-  bool skippedSecondHalf = changing && T <= 0.0f;
-  if (skippedSecondHalf) f = 1.0f;
-  if (!(T > 0.0f && T <= kHalfChange) && !skippedSecondHalf) return;
+  // A frame long enough to take the countdown through the whole second half at once still
+  // completes the change, fully faded in, so no scene of the rotation is skipped.
+  bool skippedSecondHalf = changing && countdown <= 0.0f;
+  if (skippedSecondHalf) fade = 1.0f;
+  if (!(countdown > 0.0f && countdown <= kHalfChange) && !skippedSecondHalf) return;
 
-  T -= frameDelta;
-  LoadPlacements(nextScene);
-  DrawIncomingScene(startTint);
-  if (T <= 0.0f) {
+  countdown -= frameDelta;
+  LoadScenePlacements(nextScene);
+  DrawIncomingScene(sceneChange.incomingBackground, startTint, Stage());
+  if (countdown <= 0.0f) {
     CompleteSceneChange();
   } else {
-    LoadPlacements(shownScene);
+    LoadScenePlacements(shownScene);
   }
 }
 
 void ResetSceneSchedule() {
-  T = 0.0f;
-  f = 0.0f;
-  sceneTimer = 0.0f;
-  changeTimer = -1.0f;
-  lightVariant = 2;
-  lightTimer = 0.0f;
-  missingBackgroundsTold = 0;
+  sceneChange.countdown = 0.0f;
+  sceneChange.fade = 0.0f;
+  sceneOnShow.timer = 0.0f;
+  sceneChange.timer = -1.0f;
+  lightCycle = LightCycle{2, 0.0f};
+  toldPictureCount = 0;
   ResetSunLight();
 }

@@ -32,14 +32,15 @@ bool placeLooked = false;
 bool sunLooked = false;
 float sunTimer = 0.0f;
 
-// "52.52" or "-13,4": a plain decimal in either notation, whatever the C locale says.
-bool ParseDegrees(const char* text, double limit, double* degrees) {
+// "52.52" or "-13,4": a plain decimal in either notation, whatever the C locale says, with as
+// many digits as a map copies out. Null when taken, else why not.
+const char* ParseDegrees(const char* text, double limit, double* degrees) {
   const char* p = text;
   double sign = 1.0;
   if (*p == '-' || *p == '+') sign = *p++ == '-' ? -1.0 : 1.0;
   double value = 0.0;
   double scale = 0.0;
-  int digits = 0;
+  bool digits = false;
   for (; *p != '\0'; ++p) {
     if (*p >= '0' && *p <= '9') {
       if (scale == 0.0) {
@@ -48,17 +49,19 @@ bool ParseDegrees(const char* text, double limit, double* degrees) {
         value += (*p - '0') * scale;
         scale /= 10.0;
       }
-      if (++digits > 12) return false;
+      digits = true;
     } else if ((*p == '.' || *p == ',') && scale == 0.0) {
       scale = 0.1;
     } else {
-      return false;
+      return "is not a number";
     }
   }
+  if (text[0] == '\0') return "is empty";
+  if (!digits) return "is not a number";
   value *= sign;
-  if (digits == 0 || value < -limit || value > limit) return false;
+  if (value < -limit || value > limit) return limit == 90.0 ? "lies beyond 90 degrees" : "lies beyond 180 degrees";
   *degrees = value;
-  return true;
+  return nullptr;
 }
 
 bool StoredPlace(SunPlace* stored) {
@@ -67,13 +70,23 @@ bool StoredPlace(SunPlace* stored) {
   ReadTextSetting("latitude", latitude);
   ReadTextSetting("longitude", longitude);
   if (latitude[0] == '\0' && longitude[0] == '\0') return false;
-  if (ParseDegrees(latitude, 90.0, &stored->latitude) &&
-      ParseDegrees(longitude, 180.0, &stored->longitude)) {
+  const char* name = "latitude";
+  const char* text = latitude;
+  const char* why = ParseDegrees(latitude, 90.0, &stored->latitude);
+  if (why == nullptr) {
+    name = "longitude";
+    text = longitude;
+    why = ParseDegrees(longitude, 180.0, &stored->longitude);
+  }
+  if (why == nullptr) {
     stored->found = true;
     return true;
   }
-  std::fprintf(stderr, "%s: \"latitude\"=\"%s\" and \"longitude\"=\"%s\" are no place in degrees\n",
-               kProductTitle, latitude, longitude);
+  if (text[0] == '\0') {
+    std::fprintf(stderr, "%s: the stored place is not taken: \"%s\" %s\n", kProductTitle, name, why);
+  } else {
+    std::fprintf(stderr, "%s: the stored place is not taken: \"%s\"=\"%s\" %s\n", kProductTitle, name, text, why);
+  }
   return false;
 }
 

@@ -88,6 +88,25 @@ user_setup() { user_reg_setup=$1; }        # the user's registry path made by a 
 # after_run=COMMAND in a setup: what must hold once the saver has ended.
 read_only_user_folder() { mkdir -p "$inst/ro"; user_reg="$inst/ro/registry.reg"; chmod 555 "$inst/ro"; needs_nobody=1; }
 arguments() { args=("$@"); }
+screen() { case_size=$1; }                  # VESPERGLEN_SIZE of the run
+said() { said_pattern=$1; after_run=said_in_output; }  # a line the run must print (grep -E)
+said_in_output() { grep -qE -- "$said_pattern" "$dir/output"; }
+# The frame header of each JPEG matching the pattern (under $inst) declares another size.
+jpeg_declares() {
+  local f
+  for f in $inst/$3; do
+    python3 - "$f" "$1" "$2" <<'PY'
+import sys
+path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+data = bytearray(open(path, "rb").read())
+for i in range(len(data) - 8):
+    if data[i] == 0xFF and 0xC0 <= data[i + 1] <= 0xC2:
+        data[i + 5:i + 9] = bytes([height >> 8, height & 255, width >> 8, width & 255])
+        break
+open(path, "wb").write(data)
+PY
+  done
+}
 # A level file: count, then records of (name, x0, y0, x1, y1, angle, p1, p2, mirror, behind).
 level_file() {
   local file=$1 count=$2; shift 2
@@ -146,6 +165,13 @@ add "huge Data/level0.lev of 3 GB" "$(missing_message level0.lev)" "huge Data/le
 for f in level0.lev gameobjs.txt stone.msh_s font.dat; do add "huge Data/$f" "$(missing_message "$f")" "huge Data/$f"; done
 for f in sky0.jpg font.tga; do add "huge Data/$f" "$(texture_message "$f")" "huge Data/$f"; done
 add "every JPEG declaring 4096 x 4096" "1:Loading error: Couldn't load texture: " "declared_4096_jpegs"
+# Pictures found but not taken: a background is then missing, a large picture gives way to its
+# plain one; each is named on stderr.
+add "backgrounds declaring 65000 x 65000" 0 "jpeg_declares 65000 65000 'Data/_a_back[0-7].jpg'; said '_a_back[0-7]\.jpg does not decode as a picture; the scene shows without a background'"
+add "large backgrounds declaring 65000 x 65000 at 3840 x 2160" 0 "screen 3840x2160; jpeg_declares 65000 65000 'Data/_a_back*@2x.jpg'; said '_a_back[0-7](_wide)?@2x\.jpg does not decode as a picture; _a_back[0-7](_wide)?\.jpg is drawn instead'"
+add "large backgrounds of garbage at 3840 x 2160" 0 "screen 3840x2160; garbage_large_backgrounds; said '_a_back[0-7](_wide)?@2x\.jpg [A-Za-z ]+ picture; _a_back[0-7](_wide)?\.jpg is drawn instead'"
+add "plain backgrounds under the large names at 3840 x 2160" 0 "screen 3840x2160; plain_as_large_backgrounds; said '_a_back[0-7]_wide@2x\.jpg is 1400 x 600, not the 2800 x 1200 of a large picture; _a_back[0-7]_wide\.jpg is drawn instead'"
+add "four large skies of 4096 x 4096 at 3840 x 2160" 0 "screen 3840x2160; declared_4096_jpegs 'sky[4-7]@2x.jpg'; said 'texture budget of 320 MB'"
 if [ "$(id -u)" != 0 ] || [ -n "$as_nobody" ]; then
   for f in level0.lev gameobjs.txt; do add "unreadable Data/$f" "$(missing_message "$f")" "unreadable Data/$f"; done
   add "unreadable Data/sky0.jpg" "$(texture_message sky0.jpg)" "unreadable Data/sky0.jpg"
@@ -232,7 +258,7 @@ PY
 }
 reads_back_user() { [ "$(stat -c %s "$user_reg")" -le 16777216 ] && grep -q '^"settings"=' "$user_reg"; }
 # A grey 16 x 16 JPEG whose header declares 4096 x 4096, the largest size the readers take, in
-# place of every JPEG: 161 bytes each, 64 MB or more each as a texture.
+# place of every JPEG (or those matching $1): 161 bytes each, 64 MB or more each as a texture.
 declared_4096_jpegs() {
   local f jpeg=$dir/declared_4096.jpg
   local hex='ffd8ffe000104a46494600010100000100010000ffdb004300100b0c0e0c0a100e0d0e1211101318281a181616'
@@ -240,7 +266,15 @@ declared_4096_jpegs() {
   hex+='c0000b081000100001011100ffc4001500010100000000000000000000000000000001ffc40014100100000000'
   hex+='000000000000000000000000ffda0008010100003f00803fffd9'
   python3 -c 'import sys; open(sys.argv[1], "wb").write(bytes.fromhex(sys.argv[2]))' "$jpeg" "$hex"
-  for f in "$inst"/Data/*.jpg; do cp "$jpeg" "$f"; done
+  for f in "$inst"/Data/${1:-*.jpg}; do cp "$jpeg" "$f"; done
+}
+garbage_large_backgrounds() {
+  local f
+  for f in "$inst"/Data/_a_back*@2x.jpg; do garbage "${f#"$inst"/}"; done
+}
+plain_as_large_backgrounds() {
+  local f
+  for f in "$inst"/Data/_a_back*@2x.jpg; do cp "${f%@2x.jpg}.jpg" "$f"; done
 }
 only_first_scene() {
   machine_value settingsex hex:01,2f,01,03,02,01,02,01,03,00
@@ -265,6 +299,8 @@ run_case() {
   user_reg_content=""
   user_reg_setup=""
   after_run=""
+  said_pattern=""
+  case_size=""
   needs_nobody=0
   args=(/s)
   machine_string dir "$inst"
@@ -282,7 +318,7 @@ run_case() {
   # The sound is mixed into a file: without a sound device the audio layer would read nothing.
   (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
      VESPERGLEN_AUDIO_OUT="$dir/audio.wav" VESPERGLEN_FRAMES="$frames" VESPERGLEN_FRAME_MS=20 VESPERGLEN_REGISTRY="$user_reg" \
-     VESPERGLEN_MACHINE_REGISTRY="$inst/registry.reg" \
+     VESPERGLEN_MACHINE_REGISTRY="$inst/registry.reg" ${case_size:+VESPERGLEN_SIZE=$case_size} \
      ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:exitcode=87 \
      timeout -k 5 "$limit" $runner "$program" "${args[@]}" >"$dir/output" 2>&1 </dev/null)
   local rc=$? why=""
@@ -300,7 +336,7 @@ run_case() {
        { [ $rc != 1 ] || ! grep -qE "Loading Error: Can't load |Loading error: Couldn't load texture: " "$dir/output"; }; then
     why="exit code $rc without a message of the saver's"
   elif [ -n "$after_run" ] && ! "$after_run"; then
-    why="$after_run failed afterwards"
+    why="$after_run failed afterwards${said_pattern:+ (no line matching \"$said_pattern\")}"
   fi
   if [ -z "$why" ]; then
     echo "ok   $name (exit $rc)"

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Compiles every system source file (core app render data scene draw text sound math) for 32-bit
 # Windows with mingw-w64, syntax only, against the real Windows headers. Only our own headers
-# that exist on both platforms are added (d3dx8.h, bass.h, record.h, time_zone_place.h), so anything Linux-only in
+# that exist on both platforms are added (d3dx8.h, bass.h, record.h, hints.h, idle_watch.h, time_zone_place.h), so anything Linux-only in
 # the system code fails here. Prints each failing file with its first errors.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,8 @@ if ! command -v "$cxx" > /dev/null; then
   exit 2
 fi
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -I. -Iplatform/d3dx/include
-       -Iplatform/audio/include -Iplatform/record -Iplatform/zone)
+       -Iplatform/audio/include -Iplatform/record -Iplatform/hints/include -Iplatform/idle/include
+       -Iplatform/zone)
 passed=0
 failed=()
 while IFS= read -r file; do

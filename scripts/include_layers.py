@@ -17,7 +17,8 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIP = ("build", "tests", "tools", "bench", "out", ".git", "cmake")
 INCLUDE_DIRS = ["platform/win32/include", "platform/d3d8/include", "platform/d3dx/include",
-                "platform/audio/include", "platform/record", "platform/zone"]
+                "platform/audio/include", "platform/record", "platform/hints/include",
+                "platform/idle/include", "platform/zone"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
 
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the runs need, when any is missing.
-# Usage: scripts/install_deps.sh [run|test|wayland|package|ci]
+# Usage: scripts/install_deps.sh [run|test|wayland|desktops|package|ci]
 set -e
 mode=${1:-test}
 packages="build-essential cmake pkg-config libsdl2-dev libjpeg-dev libstb-dev libvorbis-dev libopenmpt-dev
@@ -12,11 +12,14 @@ packages="$packages libmpg123-dev libdbus-1-dev dbus-daemon"
 # to test without a display.
 packages="$packages libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri"
 packages="$packages libwayland-dev wayland-protocols"
+# The X11 host's Xlib calls (libX11, MIT-SHM and DPMS from libXext, the refresh rate from XRandR),
+# loaded at run time.
+packages="$packages libx11-dev libxext-dev libxrandr-dev"
 # The documentation page made from the README.
 packages="$packages cmark-gfm"
 # Headless compositors (with and without layer shell), screenshots, key presses and a window for
-# scripts/wayland_check.sh.
-wayland_check="sway weston grim wtype foot imagemagick"
+# scripts/wayland_check.sh; a D-Bus client (python3-gi) for scripts/idle_check.sh.
+wayland_check="sway weston grim wtype foot imagemagick python3-gi"
 # The Debian package (scripts/package.sh) and its check under the XScreenSaver daemon
 # (scripts/package_check.sh).
 package="debhelper dpkg-dev fakeroot lintian ccache xscreensaver xscreensaver-data xvfb x11-utils imagemagick"
@@ -24,6 +27,8 @@ case "$mode" in
   run) packages="$packages imagemagick" ;;
   test) ;;
   wayland) packages="$packages $wayland_check" ;;
+  # KWin and Mutter for scripts/idle_check.sh's cases on them (some 370 MB, so not in CI).
+  desktops) packages="$packages $wayland_check kwin-wayland mutter" ;;
   package) packages="$packages $package" ;;
   ci) packages="$packages clang libclang-rt-14-dev patch mingw-w64 xvfb x11-utils xdotool imagemagick sox wine wine64
     python3 file icoutils xserver-xephyr nsis $wayland_check $package" ;;

@@ -2,7 +2,8 @@
 # Checks the Debian package as a user meets it: installs build/packages/vesperglen_*.deb with apt,
 # runs the installed hack under the XScreenSaver daemon on an Xvfb screen as an ordinary user
 # (made for the check, with the plain `programs:` line the README gives), checks that it draws and
-# that stderr holds no ALSA chatter, then purges the package and checks that nothing it brought is
+# that stderr holds no ALSA chatter, that the idle watcher's autostart entry does nothing in an X
+# session, then purges the package and checks that nothing it brought is
 # left: no file, no folder, no configuration file. Run as root (after scripts/package.sh).
 # Pictures and logs: build/packages/check.
 set -euo pipefail
@@ -87,6 +88,20 @@ if grep -qi "exited abnormally\|not found" "$check/while_running.log"; then
 fi
 kill "$xvfb" 2> /dev/null || true
 xvfb=""
+
+# The idle watcher's autostart entry: in an X session (no WAYLAND_DISPLAY) its command does nothing.
+entry=/etc/xdg/autostart/vesperglen-idle.desktop
+if [ ! -f "$entry" ]; then
+  fail "no autostart entry $entry"
+else
+  command=$(sed -n 's/^Exec=//p' "$entry")
+  # shellcheck disable=SC2086  # the entry's command line, split as the desktop splits it
+  if said=$(as_user $command 2>&1) && [ -z "$said" ]; then
+    echo "ok: the autostart entry's command ($command) does nothing outside Wayland"
+  else
+    fail "the autostart command outside Wayland: $said"
+  fi
+fi
 cleanup
 
 # ---- Purged, nothing is left -------------------------------------------------------------

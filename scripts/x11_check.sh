@@ -45,7 +45,8 @@ run() {
     VESPERGLEN_FRAME_COUNT="$check/$name.frames" \
     "$build/vesperglen" -window-id "$((root))" "${options[@]}" > "$check/$name.log" 2>&1 &
   local saver=$!
-  wait_frames "$check/$name.frames" 60
+  # The black frame, then the first of the scene (a sanitized build loads for long).
+  wait_frames "$check/$name.frames" 120 2
   sleep 2
   DISPLAY=":$display" import -window root "$check/$name.png"
   kill -TERM $saver 2> /dev/null
@@ -121,8 +122,9 @@ unseen() {
     VESPERGLEN_FRAME_COUNT="$check/$name.frames" \
     "$build/vesperglen" -window-id "$(cat "$check/window")" > "$check/$name.log" 2>&1 &
   local saver=$!
-  # Out of sight only once it has drawn: a slow start must not find its window already hidden.
-  wait_frames "$check/$name.frames" 60
+  # Out of sight only once it draws the scene: a slow start must not find its window already hidden,
+  # nor its loading be counted as time unseen.
+  wait_frames "$check/$name.frames" 120 2
   sleep 1
   kill -USR1 $client
   sleep 2

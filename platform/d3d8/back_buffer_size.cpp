@@ -1,5 +1,6 @@
 // How large a device's back buffer is: the size the application asks for, which the window
-// system scales to the window where the two differ. Tests and the benchmark may set another.
+// system scales to the window where the two differ, within the largest side the device draws.
+// Tests and the benchmark may set another.
 #include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/device_core.h"
 
@@ -13,14 +14,13 @@ BackBufferPlacement Whole(int width, int height) { return BackBufferPlacement{wi
 }  // namespace
 
 BackBufferPlacement ChooseBackBuffer(HWND, int logicalWidth, int logicalHeight) {
-  if (forcedWidth > 0 && forcedHeight > 0) {
-    return BackBufferPlacement{forcedWidth, forcedHeight, 0, 0, forcedWidth, forcedHeight};
-  }
-  return Whole(logicalWidth, logicalHeight);
+  const bool forced = forcedWidth > 0 && forcedHeight > 0;
+  const BackBufferPlacement asked = forced ? Whole(forcedWidth, forcedHeight) : Whole(logicalWidth, logicalHeight);
+  return LimitBackBuffer(asked, kMaxBackBufferSide);
 }
 
 void AdapterForceBackBufferSize(int width, int height) {
-  bool valid = width >= 1 && height >= 1 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide;
+  bool valid = width >= 1 && height >= 1 && width <= kMaxBackBufferSide && height <= kMaxBackBufferSide;
   forcedWidth = valid ? width : 0;
   forcedHeight = valid ? height : 0;
 }

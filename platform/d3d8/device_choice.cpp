@@ -7,7 +7,7 @@
 
 #include "platform/d3d8/gl/gl_device.h"
 #include "platform/d3d8/soft/soft_objects.h"
-#include "platform/win32/command_options.h"
+#include "hints.h"
 
 namespace {
 
@@ -36,26 +36,25 @@ constexpr int kSoftware = kDeviceCount - 1;
 
 // The forced device's index, or -1.
 int ForcedDevice() {
-  const char* name = forcedName ? forcedName : std::getenv("VESPERGLEN_DEVICE");
-  if (name == nullptr || name[0] == '\0') return -1;
-  for (int i = 0; i < kDeviceCount; ++i) {
+  const char* name = forcedName;
+  if (name == nullptr) {
+    // The hint's choices name the devices in the table's order.
+    const int chosen = HintChoice("VESPERGLEN_DEVICE", -1);
+    name = chosen >= 0 ? kDevices[chosen].name : nullptr;
+  }
+  for (int i = 0; name != nullptr && i < kDeviceCount; ++i) {
     if (std::strcmp(name, kDevices[i].name) == 0) return i;
   }
-  static bool told = false;
-  if (!told) std::fprintf(stderr, "VESPERGLEN_DEVICE=%s is neither gl nor software; ignored\n", name);
-  told = true;
   return -1;
 }
 
 bool Recording() {
-  const char* capture = std::getenv("VESPERGLEN_CAPTURE");
-  return capture != nullptr && capture[0] != '\0';
+  return HintText("VESPERGLEN_CAPTURE") != nullptr;
 }
 
 void TellChoice(const DeviceEntry& entry, const char* detail) {
   static bool told = false;
-  const Win32Options& options = Win32CommandLineOptions();
-  if (told || !(options.fps || options.verbose)) return;
+  if (told || !(HintFlag(kHintFps) || HintFlag(kHintVerbose))) return;
   told = true;
   std::fprintf(stderr, "Drawing with %s%s%s\n", entry.description, detail[0] ? ": " : "", detail);
 }

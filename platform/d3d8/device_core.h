@@ -11,8 +11,10 @@
 constexpr int kRenderStateCount = 256;
 constexpr int kStageCount = 8;
 constexpr int kStageStateCount = 32;
-// The widest and tallest back buffer and texture a device accepts.
+// The widest and tallest texture a device accepts.
 constexpr int kMaxSurfaceSide = 4096;
+// The widest and tallest back buffer: an 8K screen (7680 x 4320) is drawn at its own size.
+constexpr int kMaxBackBufferSide = 8192;
 
 // The adapter's mode list, shared by every Direct3D object.
 int AdapterModeCount();
@@ -25,6 +27,10 @@ HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS& parameters, HWND focusW
 // The back buffer a device that asks for `logicalWidth` x `logicalHeight` draws into: the asked-for
 // size, or one set by AdapterForceBackBufferSize.
 BackBufferPlacement ChooseBackBuffer(HWND window, int logicalWidth, int logicalHeight);
+// `placement` scaled down, its shape and the picture's place in it kept, so that neither side
+// passes `largestSide`: the most the device can draw, shown scaled up to the screen. Each size
+// cut so is said once on stderr.
+BackBufferPlacement LimitBackBuffer(const BackBufferPlacement& placement, int largestSide);
 
 // The states of a new or reset device, as Direct3D 8 documents their defaults.
 void FillDefaultStates(DWORD renderStates[kRenderStateCount], DWORD stageStates[kStageCount][kStageStateCount],

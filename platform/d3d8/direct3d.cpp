@@ -156,7 +156,9 @@ HRESULT CompletePresentParameters(D3DPRESENT_PARAMETERS& p, HWND focusWindow) {
       return D3DERR_INVALIDCALL;
     }
   }
-  if (p.BackBufferWidth > UINT(kMaxSurfaceSide) || p.BackBufferHeight > UINT(kMaxSurfaceSide)) return D3DERR_INVALIDCALL;
+  if (p.BackBufferWidth > UINT(kMaxBackBufferSide) || p.BackBufferHeight > UINT(kMaxBackBufferSide)) {
+    return D3DERR_INVALIDCALL;
+  }
   return D3D_OK;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/d3d8/device_core.h"
-#include "platform/win32/command_options.h"
+#include "hints.h"
 #include "platform/win32/gdi/font_render.h"
 #include "platform/winsys/frame_pacing.h"
 
@@ -56,7 +56,7 @@ const char kWidestText[] = "FPS: 9999.9";
 
 }  // namespace
 
-bool FrameRateOverlayShown() { return Win32CommandLineOptions().fps && FontAvailable(); }
+bool FrameRateOverlayShown() { return HintFlag(kHintFps) && FontAvailable(); }
 
 int FrameRateOverlayTop(int height) {
   const int top = BoxFor(kWidestText, height).top;
@@ -64,7 +64,7 @@ int FrameRateOverlayTop(int height) {
 }
 
 void DrawFrameRateOverlay(uint32_t* pixels, int width, int height, int pitch, int firstRow) {
-  if (!Win32CommandLineOptions().fps) return;
+  if (!HintFlag(kHintFps)) return;
   CountFrame();
   if (!FontAvailable()) return;
   char text[48];

@@ -1,11 +1,14 @@
 // Linux process entry: hands the command line to the system's WinMain, as the Windows loader does.
-// The options of an X screen-saver hack are the platform's (platform/win32/command_options.h).
+// The options of an X screen-saver hack become hints (hints.h), which the system and drivers ask.
+#include <SDL.h>
+#include <dbus/dbus.h>
 #include <windows.h>
 
 #include <cstdio>
 
+#include "platform/linux/idle/idle_internal.h"
 #include "platform/record/frame_count.h"
-#include "platform/win32/command_options.h"
+#include "hints.h"
 #include "platform/win32/win32_internal.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
@@ -13,19 +16,27 @@ void Win32SetArguments(int argc, char** argv);
 void Win32ResolveRegistryPaths();
 
 int main(int argc, char** argv) {
+  const char* error = HintsFromCommandLine(argc - 1, argv + 1);
   Win32SetArguments(argc, argv);
   // Before anything changes the current folder: relative registry file names mean the starting one.
   Win32ResolveRegistryPaths();
-  const Win32Options& options = Win32CommandLineOptions();
-  if (options.help) {
-    std::fputs(Win32OptionsHelp(), stdout);
+  if (HelpAsked()) {
+    std::fputs(HelpText(), stdout);
     return 0;
   }
-  if (options.error != nullptr) {
-    std::fprintf(stderr, "vesperglen: %s is not understood (see --help)\n", options.error);
+  if (error != nullptr) {
+    std::fprintf(stderr, "vesperglen: %s is not understood (see --help)\n", error);
     return 1;
   }
+  // The idle watcher is a run of the system too, which reads its settings and starts it (idle_watch.h).
+  const bool watcher = HintFlag(kHintIdle) || HintFlag(kHintAutostart);
+  if (watcher && !IdleWatchPrepare(argc, argv)) return 0;
   const int result = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL);
+  // The frames counted are its saver's, which writes them itself.
+  if (watcher) return result;
   FrameCountEnd();
+  // libdbus keeps memory for the process until dbus_shutdown, which only the program may call (SDL
+  // does not): once SDL has let go of its bus connections, the run ends with nothing held.
+  if (SDL_WasInit(0) == 0) dbus_shutdown();
   return result;
 }

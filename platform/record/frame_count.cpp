@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "hints.h"
+
 #include "record.h"
 
 namespace {
@@ -27,8 +29,7 @@ FrameCounter counter;
 
 // Read at every write, not once: a test or a check may name the file after the first frame.
 const char* CountFile() {
-  const char* path = std::getenv("VESPERGLEN_FRAME_COUNT");
-  return path != nullptr && path[0] != '\0' ? path : nullptr;
+  return HintText("VESPERGLEN_FRAME_COUNT");
 }
 
 void Write(const char* path) {

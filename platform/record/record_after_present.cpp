@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "capture.h"
+#include "hints.h"
 #include "record.h"
 
 namespace {
@@ -19,24 +20,11 @@ std::filesystem::path StartFolder() {
 }
 const std::filesystem::path startFolder = StartFolder();
 
-// A positive whole number from the environment, or `fallback` when unset or malformed.
-long NumberSetting(const char* name, long fallback) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || text[0] == '\0') return fallback;
-  char* end = nullptr;
-  long value = std::strtol(text, &end, 10);
-  if (*end != '\0' || value < 0) {
-    std::fprintf(stderr, "%s=%s is not a whole number; ignored\n", name, text);
-    return fallback;
-  }
-  return value;
-}
-
 void CaptureIfAsked(IDirect3DDevice8* device, long number) {
-  const char* dir = std::getenv("VESPERGLEN_CAPTURE");
-  if (dir == nullptr || dir[0] == '\0') return;
-  long every = NumberSetting("VESPERGLEN_CAPTURE_EVERY", 1);
-  if (every <= 0 || number % every != 0) return;
+  const char* dir = HintText("VESPERGLEN_CAPTURE");
+  if (dir == nullptr) return;
+  const long long every = HintNumber("VESPERGLEN_CAPTURE_EVERY", 1);
+  if (number % every != 0) return;
   std::filesystem::path folder = PathFromRunStart(dir);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -64,6 +52,6 @@ void RecordAfterPresent(IDirect3DDevice8*) {
   if (number == 0) RecordLoadingStep("black frame presented");
   if (number == 1) RecordLoadingStep("first scene frame presented");
   VirtualClockAdvance();
-  long last = NumberSetting("VESPERGLEN_FRAMES", -1);
+  const long long last = HintNumber("VESPERGLEN_FRAMES", -1);
   if (last >= 0 && number == last) PostQuitMessage(0);
 }

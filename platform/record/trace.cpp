@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hints.h"
+
 #include "record.h"
 
 namespace {
@@ -11,8 +13,8 @@ namespace {
 const auto processStart = std::chrono::steady_clock::now();
 
 bool TraceWanted() {
-  static const char* text = std::getenv("VESPERGLEN_TRACE");
-  return text != nullptr && text[0] != '\0' && text[0] != '0';
+  static const bool wanted = HintFlag("VESPERGLEN_TRACE");
+  return wanted;
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// Platform-internal: how the Direct3D stand-in shows a presented frame in a saver window.
+// Platform-internal: how the Direct3D stand-in shows a presented frame in a saver window. The
+// window-system layer answers these (platform/winsys/winsys.cpp); they are declared here, beside
+// the window records, so that the Win32 subset includes no header of platform/winsys/.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -8,6 +10,11 @@
 // returns after the display's next vertical retrace. Headless (no display) it does nothing.
 void WinsysShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
                     bool waitForRetrace);
+// As WinsysShowFrame, for a frame that differs from the one shown before it in `window` only in
+// `changed` (`changedCount` rectangles of its pixels; -1: anywhere): where the window system
+// allows, only those are copied. A frame before it that was not shown makes all of it changed.
+void WinsysShowChangedFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                           bool waitForRetrace, const RECT* changed, int changedCount);
 
 // False while a frame shown in `window` would not be seen (its window unmapped, minimised, hidden
 // or fully covered, or the display powered down): WinsysShowFrame then shows nothing and, once the

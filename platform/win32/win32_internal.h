@@ -104,6 +104,7 @@ struct Win32Window {
   int surfaceWidth, surfaceHeight;
   bool surfaceDirty;
   bool showsFrames;  // the Direct3D stand-in presents into it; exposure re-shows its last frame only
+  bool frameMissed;  // a frame presented into it was not shown: the next is shown whole
 };
 
 // What a GDI handle stands for.
@@ -260,7 +261,7 @@ bool Win32IsFullScreenWindow(const Win32Window* window);
 // shows it at; false when neither is known (headless), where its own rectangle holds.
 bool WinsysFullScreenClientSize(Win32Window* window, int* width, int* height);
 
-// ---- Signals ----------------------------------------------------------------------------------
+// ---- Signals (the Linux process's, platform/linux/signals.cpp) ----------------------------------
 void LinuxInstallSignalHandlers();
 // True once per caught SIGINT/SIGTERM.
 bool LinuxTakeSignal();

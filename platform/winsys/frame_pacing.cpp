@@ -4,11 +4,9 @@
 
 #include <windows.h>
 
-#include "platform/win32/command_options.h"
+#include "hints.h"
 
 namespace {
-
-int storedMaxFps = -1;
 
 struct PowerReading {
   bool known;
@@ -29,11 +27,8 @@ bool OnBattery() {
   return power.onBattery;
 }
 
-int UserCap() {
-  const int given = Win32CommandLineOptions().maxFps;
-  if (given >= 0) return given;
-  return storedMaxFps > 0 ? storedMaxFps : 0;
-}
+// The system's: --max-fps, else the registry value "maxfps".
+int UserCap() { return int(HintNumber(kHintFrameCap, 0)); }
 
 }  // namespace
 
@@ -67,5 +62,3 @@ void WinsysPaceFrame(int refreshRate) {
   const uint64_t wait = WinsysFrameWait(SDL_GetPerformanceCounter(), period, &nextTick);
   if (wait > 0) SDL_Delay(Uint32(wait * 1000 / frequency));
 }
-
-void WinsysSetStoredMaxFps(int framesPerSecond) { storedMaxFps = framesPerSecond; }

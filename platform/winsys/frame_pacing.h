@@ -1,6 +1,6 @@
 // Platform-internal: how often a present that waits for the retrace shows a frame. At the display's
-// refresh rate, or slower under a cap: the user's (--max-fps N, else the registry value "maxfps";
-// 0 or none means the refresh rate) or, on battery without one of the user's, 30 a second.
+// refresh rate, or slower under a cap: the user's (--max-fps N, else the registry value "maxfps",
+// which the system hands down as the hint "frame-cap"; 0 or none means the refresh rate) or, on battery without one of the user's, 30 a second.
 #pragma once
 #include <cstdint>
 
@@ -30,5 +30,3 @@ FrameRateCap WinsysFrameRateCap();
 constexpr int kNoRefreshLimit = 1000;
 // Sleeps until the next frame is due at the capped rate.
 void WinsysPaceFrame(int refreshRate);
-// The registry value "maxfps", as read with the settings; -1 when there is none.
-void WinsysSetStoredMaxFps(int framesPerSecond);

@@ -45,13 +45,16 @@ struct FilledDrivers {
 
 bool videoStarted = false;
 bool waylandSession = false;  // our own Wayland connection is up
+bool x11HostSession = false;  // a hack drawing into a named X window, without SDL video
 int cursorCounter = 0;
 
-// Waits, the pointer and the screen are SDL's once it runs, else the Wayland connection's.
+// Waits, the pointer and the screen are SDL's once it runs (a window of its own may start it
+// later), else the Wayland connection's or the X11 host's.
 const WinsysDriver* SessionDriver() {
   WinsysInitVideo();
   if (WinsysSdlRunning()) return WinsysFilled(&winsysSdlDriver);
   if (waylandSession) return WinsysFilled(&winsysWaylandDriver);
+  if (x11HostSession) return WinsysFilled(&winsysX11HostDriver);
   return WinsysFilled(&winsysHeadlessDriver);
 }
 
@@ -87,12 +90,13 @@ void WinsysInitVideo() {
   videoStarted = true;
   LinuxInstallSignalHandlers();
   waylandSession = WaylandConnect();
-  if (!waylandSession) WinsysSdlReady();
+  if (!waylandSession) x11HostSession = WinsysX11HostSession();
+  if (!waylandSession && !x11HostSession) WinsysSdlReady();
 }
 
 bool WinsysHasDisplay() {
   WinsysInitVideo();
-  return waylandSession || WinsysSdlReady();
+  return waylandSession || x11HostSession || WinsysSdlReady();
 }
 
 void WinsysCreateWindow(Win32Window* window) {
@@ -164,9 +168,24 @@ bool FrameToBeSeen(Win32Window* top) {
 
 void WinsysShowFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
                     bool waitForRetrace) {
+  WinsysShowChangedFrame(window, pixels, width, height, pitchBytes, waitForRetrace, nullptr, -1);
+}
+
+void WinsysShowChangedFrame(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                           bool waitForRetrace, const RECT* changed, int changedCount) {
   Win32Window* top = Win32TopLevelOf(Win32FindWindow(window));
-  if (top == nullptr || !FrameToBeSeen(top)) return;
-  DriverOf(top)->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
+  if (top == nullptr) return;
+  if (!FrameToBeSeen(top)) {
+    top->frameMissed = true;
+    return;
+  }
+  const WinsysDriver* driver = DriverOf(top);
+  if (changedCount < 0 || top->frameMissed || driver->ShowChangedFrame == nullptr) {
+    driver->ShowFrame(top, pixels, width, height, pitchBytes, waitForRetrace);
+  } else {
+    driver->ShowChangedFrame(top, pixels, width, height, pitchBytes, waitForRetrace, changed, changedCount);
+  }
+  top->frameMissed = false;
 }
 
 bool WinsysFrameSeen(HWND window) {

@@ -83,6 +83,11 @@ struct WinsysDriver {
   // After a device showed a frame by itself: waits as the driver's presents do. Null: paced to
   // the refresh rate.
   void (*DeviceFrameShown)(Win32Window* window, bool waitForRetrace);
+
+  // As ShowFrame, for a frame that differs from the one the window shows only in `changed`
+  // (`changedCount` rectangles of its pixels). Null: ShowFrame.
+  void (*ShowChangedFrame)(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                           bool waitForRetrace, const RECT* changed, int changedCount);
 };
 
 extern const WinsysDriver winsysSdlDriver;
@@ -116,6 +121,11 @@ bool WinsysDisplayAsleep();
 // The X11 window the full-screen run draws into instead of its own (XSCREENSAVER_WINDOW,
 // -window-id N, --window-id N, -root); 0 when none.
 unsigned long WinsysSaverHostWindowId();
+// True when that window exists: the run draws through our own X connection alone and starts no
+// SDL video (nor the D-Bus connection SDL's video opens).
+bool WinsysX11HostSession();
+// The X screen's refresh rate, asked once; 0 when not known.
+int WinsysX11RefreshRate();
 // The X11 connection's file descriptor, or -1 when there is none, so a wait can include it.
 int WinsysX11ConnectionFd();
 // The visual of X11 window `id`, which an OpenGL surface on it must match; 0 when not known.

@@ -1,5 +1,6 @@
-// Linux: the zone named by TZ or by the /etc/localtime link, looked up in the tz database's
-// tables (zone1970.tab, then zone.tab, which also lists the zones that are links today).
+// Linux: the zone named by TZ (a name, or the path of a zone file) or by /etc/localtime, looked
+// up in the tz database's tables (zone1970.tab, then zone.tab, which also lists the zones that
+// are links today).
 #include <unistd.h>
 
 #include <climits>
@@ -36,17 +37,29 @@ std::string FirstLine(const char* path) {
   return line;
 }
 
+// The zone a zone file stands for, as the C library reads it: by where the path lies under a
+// zoneinfo folder, else by where its links lead; the system's own file, when copied rather than
+// linked, by the name Debian keeps beside it.
+std::string ZoneOfFile(const std::string& path) {
+  std::string name = NameUnderZoneInfo(path);
+  if (!name.empty()) return name;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return "";
+  name = NameUnderZoneInfo(resolved);
+  if (!name.empty()) return name;
+  char system[PATH_MAX];
+  if (realpath("/etc/localtime", system) != nullptr && std::strcmp(resolved, system) == 0) {
+    return FirstLine("/etc/timezone");
+  }
+  return "";
+}
+
 std::string LocalZoneName() {
   const char* tz = std::getenv("TZ");
-  if (tz != nullptr) {
-    if (tz[0] == ':') ++tz;
-    if (tz[0] == '\0') return "UTC";
-    return tz[0] == '/' ? NameUnderZoneInfo(tz) : tz;
-  }
-  char target[PATH_MAX];
-  ssize_t length = readlink("/etc/localtime", target, sizeof target - 1);
-  if (length > 0) return NameUnderZoneInfo(std::string(target, size_t(length)));
-  return FirstLine("/etc/timezone");  // a copied /etc/localtime: Debian keeps the name here
+  if (tz == nullptr) return ZoneOfFile("/etc/localtime");
+  if (tz[0] == ':') ++tz;
+  if (tz[0] == '\0') return "UTC";
+  return tz[0] == '/' ? ZoneOfFile(tz) : tz;
 }
 
 // "+5230" or "+523000" -> 52.5; the sign stands first, then two or three digits of degrees.

@@ -9,12 +9,13 @@ wait_exit() {
   ! kill -0 "$1" 2> /dev/null
 }
 
-# wait_frames FILE SECONDS: waits up to SECONDS for a saver run with VESPERGLEN_FRAME_COUNT=FILE to
-# show its first frame; false when it has not by then. A loaded machine can take far longer to
+# wait_frames FILE SECONDS [FRAMES]: waits up to SECONDS for a saver run with
+# VESPERGLEN_FRAME_COUNT=FILE to have shown FRAMES frames (default 1, its first); false when it has
+# not by then. A loaded machine can take far longer to
 # start a program than a quiet one, so checks wait for this rather than for a fixed time.
 wait_frames() {
   for _ in $(seq "$(awk -v s="$2" 'BEGIN { print int(s * 10) }')"); do
-    [ "$(head -n 1 "$1" 2> /dev/null || echo 0)" -gt 0 ] 2> /dev/null && return 0
+    [ "$(head -n 1 "$1" 2> /dev/null || echo 0)" -ge "${3:-1}" ] 2> /dev/null && return 0
     sleep 0.1
   done
   return 1

@@ -195,10 +195,13 @@ TEST_F(TextureManagerTest, PicturesTooLargeForATextureAreRefusedLikeBrokenOnes) 
   WriteFile("vast.tga", SolidTga(2, 2, 0));
   EXPECT_EQ(manager.GetTexture("vast.tga")->width, 2);
   EXPECT_EQ(manager.FindTexture("_a_vast.jpg"), nullptr);
+  // A background that does not decode is none: an empty texture under its alpha plane would
+  // draw black shapes.
   WriteFile("_a_back5.jpg", Join(jpeg, Bytes(64, 0)));
-  TextureRecord* back = manager.LoadBackgroundTexture("_a_back5.jpg", 800, 600);
-  ASSERT_NE(back, nullptr);
-  EXPECT_EQ(back->width, 1024);
+  int records = manager.count;
+  EXPECT_EQ(manager.LoadBackgroundTexture("_a_back5.jpg", 800, 600), nullptr);
+  EXPECT_STREQ(manager.refusal, "_a_back5.jpg does not decode as a picture");
+  EXPECT_EQ(manager.count, records);
 }
 
 TEST_F(TextureManagerTest, TextureSizeForIsTheNextPowerOfTwoStrictlyAbove) {
@@ -295,6 +298,55 @@ TEST_F(TextureManagerTest, LargePicturesReplaceTheNamedOnesWhereTheyExist) {
   EXPECT_TRUE(LargePictureName("font", large, sizeof large));
   EXPECT_STREQ(large, "font@2x");
   EXPECT_FALSE(LargePictureName("a_long_name.jpg", large, sizeof large));
+}
+
+}  // namespace
+
+namespace {
+
+// A large picture that is broken, or that would pass the budget, gives way to its plain picture
+// with one line naming it; plain pictures that need the room take it back from large ones, so
+// the saver runs wherever the same content runs without large pictures.
+TEST_F(TextureManagerTest, LargePicturesThatCannotBeHadFallBackToThePlainOnesAndSaySo) {
+  WriteFile("bud_broken@2x.jpg", DeclaringSize(SolidJpeg(16, 16, 0), 65000, 65000));
+  WriteFile("bud_broken.jpg", SolidJpeg(8, 8, 0x102030));
+  for (const char* name : {"bud_a", "bud_b", "bud_c", "bud_d"}) {
+    WriteFile(std::string(name) + "@2x.jpg", SolidJpeg(64, 64, 0x405060));  // one level: 16 KB
+    WriteFile(std::string(name) + ".jpg", SolidJpeg(32, 32, 0x405060));     // two levels: 5 KB
+  }
+  manager.budgetBytes = 40 * 1024;
+  largePictures = true;
+  testing::internal::CaptureStderr();
+  TextureRecord* broken = manager.GetTexture("bud_broken.jpg");
+  TextureRecord* a = manager.GetTexture("bud_a.jpg");
+  TextureRecord* b = manager.GetTexture("bud_b.jpg");
+  TextureRecord* c = manager.GetTexture("bud_c.jpg");  // its large one would pass the budget
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(broken->width, 8);
+  EXPECT_EQ(broken->scale, 1);
+  EXPECT_EQ(a->scale, 2);
+  EXPECT_EQ(b->scale, 2);
+  EXPECT_EQ(c->scale, 1);
+  EXPECT_EQ(c->width, 32);
+  EXPECT_NE(said.find("bud_broken@2x.jpg"), std::string::npos) << said;
+  EXPECT_NE(said.find("bud_c@2x.jpg"), std::string::npos) << said;
+  EXPECT_EQ(said.find("bud_a"), std::string::npos) << said;
+
+  // Plain pictures only from here on, as where a picture is not one of the large ones' names.
+  largePictures = false;
+  WriteFile("bud_plain.jpg", SolidJpeg(64, 32, 0x405060));  // 10 KB: the room of one large picture
+  testing::internal::CaptureStderr();
+  TextureRecord* plain = manager.GetTexture("bud_plain.jpg");
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(plain->width, 64);
+  EXPECT_EQ((a->scale == 1) + (b->scale == 1), 1) << "one large picture gave way";
+  TextureRecord* gaveWay = a->scale == 1 ? a : b;
+  EXPECT_EQ(gaveWay->width, 32);
+  EXPECT_TRUE(ColourNear(Texels(gaveWay)[0], 0x405060, 6));
+  EXPECT_NE(said.find(gaveWay == a ? "bud_a@2x.jpg" : "bud_b@2x.jpg"), std::string::npos) << said;
+  EXPECT_LE(manager.usedBytes, manager.budgetBytes);
+  EXPECT_EQ(manager.FindTexture("bud_a.jpg"), a);
+  EXPECT_EQ(manager.FindTexture("bud_b.jpg"), b);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ class SceneDataTest : public ::testing::Test {
       ReleaseFileByName(name);
     }
     while (textureManager.count > 0) textureManager.ReleaseTexture(textureManager.records[0]);
-    currentBackground = nullptr;
+    sceneOnShow.background = nullptr;
     device = nullptr;
     std::filesystem::current_path(oldDir);
     settings = savedSettings;
@@ -158,12 +158,12 @@ TEST_F(SceneDataTest, LevelsAreReadOnceAndServedFromTheCacheAfterwards) {
   std::filesystem::remove("level1.lev");
   StartFirstScene();
   EXPECT_EQ(shownScene, 1);
-  EXPECT_EQ(T, 0.0f);
+  EXPECT_EQ(sceneChange.countdown, 0.0f);
   ASSERT_EQ(placementTable.placementCount, 2);
   EXPECT_STREQ(placementTable.placements[0].entry->name, "sky");
   // No background picture: the scene is shown without one.
-  EXPECT_EQ(currentBackground, nullptr);
-  LoadPlacements(0);
+  EXPECT_EQ(sceneOnShow.background, nullptr);
+  LoadPlacements(0, false);
   EXPECT_EQ(placementTable.placementCount, 1);
 }
 

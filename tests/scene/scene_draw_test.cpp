@@ -19,7 +19,6 @@
 #include "render/device.h"
 #include "render/drawing_space.h"
 #include "scene/levels.h"
-#include "scene/scene_schedule.h"
 #include "support/picture_files.h"
 #include "support/recording_device.h"
 
@@ -30,20 +29,17 @@ class SceneDrawTest : public ::testing::Test {
   void SetUp() override {
     BuildSqrtTable();
     ResetSceneDrawing();
-    ResetSceneSchedule();
     objectList = ObjectList{};
     placementTable = PlacementTable{};
-    currentBackground = nullptr;
-    baseView.SetIdentity();
-    baseView.PreTranslate(0.0f, 0.0f, 50.0f);
-    sceneClock = 0.0f;
+    sceneView.base.SetIdentity();
+    sceneView.base.PreTranslate(0.0f, 0.0f, 50.0f);
+    sceneView.clock = 0.0f;
     frameDelta = 20.0f;
     device = &recorder;
   }
   void TearDown() override {
     for (IDirect3DTexture8* texture : textures) texture->Release();
     device = nullptr;
-    T = 0.0f;
   }
 
   // An object-list entry named `name` with a texture of the given size.
@@ -110,7 +106,7 @@ TEST_F(SceneDrawTest, PassesDrawInOrderAndSkipPlacementsWithNothingToDraw) {
   Place(nullptr, 0, 0, 10, 10);
   Place(behind, -400, 0, 400, -300).behind = 1;
   Place(sky, -400, 300, 400, 0);
-  DrawScene();
+  DrawScene(nullptr);
   // Animated layers first (sky and the behind placement, in slot order), then the background,
   // then the plain pictures over it; nothing for the slot with no entry, nor for a sky that has
   // no picture to take its size from.
@@ -128,8 +124,8 @@ TEST_F(SceneDrawTest, PassesDrawInOrderAndSkipPlacementsWithNothingToDraw) {
 TEST_F(SceneDrawTest, SkyFitsItsTextureToTheHeightAndMirrorsByReversingU) {
   ObjectListEntry* sky = Entry("sky", 512, 256);
   Place(sky, -400, -200, 400, 200);
-  sceneClock = 1000.0f;
-  DrawScene();
+  sceneView.clock = 1000.0f;
+  DrawScene(nullptr);
   const RecordedDraw* draw = DrawsWith(sky)[0];
   // Upper right minus upper left: the whole texture width once (su = 2 * 0.5).
   float ou = -1000.0f * 0.000003f;
@@ -139,7 +135,7 @@ TEST_F(SceneDrawTest, SkyFitsItsTextureToTheHeightAndMirrorsByReversingU) {
 
   recorder.draws.clear();
   placementTable.placements[0].mirror = 1;
-  DrawScene();
+  DrawScene(nullptr);
   draw = DrawsWith(sky)[0];
   EXPECT_FLOAT_EQ(Corner(draw, 2).u, ou + 1.0f);
   EXPECT_FLOAT_EQ(Corner(draw, 0).u, ou);
@@ -152,14 +148,14 @@ TEST_F(SceneDrawTest, SkyWaterAndLeavesStillMoveAfterEightDays) {
   Place(sky, -400, -200, 400, 200);
   Place(water, 0, 0, 128, 256).params.Set(0.0f, 2.0f);
   Place(leaves, 0, 0, 100, 50);
-  sceneClock = 8.0 * 24 * 3600 * 1000;
-  placementTable.placements[2].timer = sceneClock;
+  sceneView.clock = 8.0 * 24 * 3600 * 1000;
+  placementTable.placements[2].timer = sceneView.clock;
   frameDelta = 16.0f;
   float sky0 = 0, water0 = 0, leaf0 = 0;
   for (int frame = 0; frame < 2; frame++) {
     recorder.draws.clear();
     leafQueue.count = 0;
-    DrawScene();
+    DrawScene(nullptr);
     float skyU = Corner(DrawsWith(sky)[0], 2).u;
     float waterV = Corner(DrawsWith(water)[0], 2).v;
     ASSERT_EQ(leafQueue.count, 1);
@@ -172,7 +168,7 @@ TEST_F(SceneDrawTest, SkyWaterAndLeavesStillMoveAfterEightDays) {
       EXPECT_NE(leafAngle, leaf0);
     }
     sky0 = skyU, water0 = waterV, leaf0 = leafAngle;
-    sceneClock += frameDelta;
+    sceneView.clock += frameDelta;
   }
 }
 
@@ -181,8 +177,8 @@ TEST_F(SceneDrawTest, WaterfallsTileOneTexelPerUnitAndWaterFlowsSlower) {
   ObjectListEntry* water = Entry("water2", 64, 128);
   Place(fall, 0, 0, 128, 256).params.Set(0.0f, 2.0f);
   Place(water, 0, 0, 128, 256).params.Set(0.0f, 2.0f);
-  sceneClock = 5000.0f;
-  DrawScene();
+  sceneView.clock = 5000.0f;
+  DrawScene(nullptr);
   const RecordedDraw* fallDraw = DrawsWith(fall)[0];
   const RecordedDraw* waterDraw = DrawsWith(water)[0];
   EXPECT_FLOAT_EQ(Corner(fallDraw, 0).u - Corner(fallDraw, 2).u, 2.0f);
@@ -194,7 +190,7 @@ TEST_F(SceneDrawTest, WaterfallsTileOneTexelPerUnitAndWaterFlowsSlower) {
 TEST_F(SceneDrawTest, SprayPuffsEveryThirtyMillisecondsGlowAdditivelyAndStopDuringAChange) {
   ObjectListEntry* spray = Entry("spray");
   Place(spray, -50, -50, 50, 50);
-  for (int frame = 0; frame < 200; frame++) DrawScene();
+  for (int frame = 0; frame < 200; frame++) DrawScene(nullptr);
   int live = 0;
   for (const SprayPuff& puff : sprayRing.puffs) live += puff.life > 0.0f;
   // A 100 x 100 spray puffs on every second 20 ms frame; puffs live 2000 ms.
@@ -230,10 +226,16 @@ TEST_F(SceneDrawTest, SprayPuffsEveryThirtyMillisecondsGlowAdditivelyAndStopDuri
   EXPECT_NEAR(middle.position.y, 28.0f + 26.0f, 1e-3f);
   EXPECT_EQ(middle.color.r, 255);
 
+  // During a change the spray's timer runs on, but no puff starts.
   sprayRing = SprayRing{};
-  T = 100.0f;
-  SpawnSprayPuff(0.0f, 0.0f, spray->texture);
+  Placement& sprayPlacement = placementTable.placements[0];
+  sprayPlacement.timer = 1000.0f;
+  UpdateAnimated(&sprayPlacement, ChangeStage{false, 0.0f, true});
   EXPECT_EQ(sprayRing.next, 0);
+  EXPECT_EQ(sprayPlacement.timer, 0.0);
+  sprayPlacement.timer = 1000.0f;
+  UpdateAnimated(&sprayPlacement, kNoChange);
+  EXPECT_EQ(sprayRing.next, 1);
 }
 
 TEST_F(SceneDrawTest, LeavesSwayOutOfStepAboutTheirEdgeAndAtMost128AreDrawn) {
@@ -242,7 +244,7 @@ TEST_F(SceneDrawTest, LeavesSwayOutOfStepAboutTheirEdgeAndAtMost128AreDrawn) {
   Place(leaves, 0, 0, 100, 50).params.Set(3.0f, 4.0f);
   Place(leaves, 0, 0, 100, 50).mirror = 1;
   Place(plain, -100, 0, 0, 50).angle = 10.0f;
-  DrawScene();
+  DrawScene(nullptr);
   ASSERT_EQ(leafQueue.count, 3);
   // Equal timers, the second 400 ms of phase ahead of the first.
   double timer = placementTable.placements[0].timer;
@@ -266,12 +268,12 @@ TEST_F(SceneDrawTest, LeavesSwayOutOfStepAboutTheirEdgeAndAtMost128AreDrawn) {
   placementTable.placementCount = 0;
   for (int i = 0; i < kMaxPlacements; i++) Place(leaves, 0, 0, 10, 10);
   recorder.Forget();
-  DrawScene();
+  DrawScene(nullptr);
   EXPECT_EQ(DrawsWith(leaves).size(), size_t(kMaxLeafSprites));
   // The queue is full: further leaves still sway (their phase moves on) but are not queued.
   Placement extra = placementTable.placements[0];
   float phase = leavesPhase;
-  UpdateAnimated(&extra);
+  UpdateAnimated(&extra, kNoChange);
   EXPECT_EQ(leafQueue.count, kMaxLeafSprites);
   EXPECT_EQ(leavesPhase, phase + 400.0f);
   EXPECT_EQ(extra.animated, 1);
@@ -280,12 +282,12 @@ TEST_F(SceneDrawTest, LeavesSwayOutOfStepAboutTheirEdgeAndAtMost128AreDrawn) {
 TEST_F(SceneDrawTest, TintIsAppliedThenEasedASmallStepPerFrame) {
   Place(Entry("rock"), -10, -10, 10, 10);
   SetTintVariant(0);
-  DrawScene();
+  DrawScene(nullptr);
   // This frame still drew neutral; the tint moved 0.6 % of the way for the next one.
   EXPECT_EQ(Corner(&recorder.draws.back(), 0).color.Packed(), 0xFFFFFFFFu);
   EXPECT_FLOAT_EQ(currentTint.r, 1.0f - 0.33f * 0.006f);
   EXPECT_FLOAT_EQ(currentTint.b, 1.0f);
-  for (int frame = 0; frame < 500; frame++) DrawScene();
+  for (int frame = 0; frame < 500; frame++) DrawScene(nullptr);
   EXPECT_NEAR(currentTint.g, 0.67f + 0.33f * std::pow(0.994f, 501.0f), 1e-4f);
   SetTintVariant(1);
   EXPECT_EQ(targetTint.r, 1.0f);
@@ -307,7 +309,7 @@ TEST_F(SceneDrawTest, PicturelessPlainSprayAndLeavesAreDrawnUntexturedAndSizedKi
   Place(&plain, 10, 20, 30, 60);
   Place(&leaves, 0, 0, 100, 50);
   Place(&spray, -50, -50, 50, 50);
-  DrawScene();
+  DrawScene(nullptr);
   // Background, the plain picture and the leaves; sky, water and waterfall need their
   // picture's size and are left out.
   ASSERT_EQ(recorder.draws.size(), 3u);
@@ -316,7 +318,7 @@ TEST_F(SceneDrawTest, PicturelessPlainSprayAndLeavesAreDrawnUntexturedAndSizedKi
   EXPECT_FLOAT_EQ(Corner(&recorder.draws[1], 0).position.y, 60.0f);
   EXPECT_EQ(recorder.draws[2].texture, nullptr);
   EXPECT_EQ(leafQueue.count, 1);
-  for (int frame = 0; frame < 10; frame++) DrawScene();
+  for (int frame = 0; frame < 10; frame++) DrawScene(nullptr);
   int live = 0;
   for (const SprayPuff& puff : sprayRing.puffs) live += puff.life > 0.0f;
   EXPECT_EQ(live, 5) << "the spray puffs without a picture too";
@@ -339,7 +341,7 @@ TEST_F(SceneDrawTest, TheWideViewExtendsLayersAtTheFrameEdgeAndKeepsTheCentre) {
   Place(water, 0, -300, 400, -100).params.Set(1.0f, 0.0f);
   Place(inner, -200, -300, 200, -100);
   Place(rock, -400, -300, -300, -200);
-  sceneClock = 1000.0f;
+  sceneView.clock = 1000.0f;
   DrawingSpace before = drawingSpace;
   float centre[2][3];
   for (int wide = 0; wide < 2; ++wide) {
@@ -347,7 +349,7 @@ TEST_F(SceneDrawTest, TheWideViewExtendsLayersAtTheFrameEdgeAndKeepsTheCentre) {
     for (int mirror = 0; mirror < 2; ++mirror) {
       recorder.draws.clear();
       placementTable.placements[0].mirror = uint8_t(mirror);
-      DrawScene();
+      DrawScene(nullptr);
       const RecordedDraw* skyDraw = DrawsWith(sky)[0];
       float samples[3] = {UAt(skyDraw, -400.0f), UAt(skyDraw, 0.0f), UAt(skyDraw, 400.0f)};
       for (int i = 0; i < 3; ++i) {
@@ -379,7 +381,7 @@ TEST_F(SceneDrawTest, TheWideViewKeepsBranchesRootedBeyondTheFrameAtTheScreenSid
   DrawingSpace before = drawingSpace;
   for (int wide = 0; wide < 2; ++wide) {
     drawingSpace.width = wide ? 1200.0f : 800.0f;
-    DrawScene();
+    DrawScene(nullptr);
     ASSERT_EQ(leafQueue.count, 3);
     float shift = wide ? 200.0f : 0.0f;
     EXPECT_FLOAT_EQ(leafQueue.sprites[0].pivot.x, -420.0f - shift);

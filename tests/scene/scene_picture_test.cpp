@@ -131,15 +131,15 @@ class ScenePictureTest : public ::testing::Test {
     nextScene = StartScene();
     LoadSceneData();
     StartFirstScene();
-    sceneChangeInterval = 1000.0f;
-    sceneClock = 0.0f;
+    sceneOnShow.changeInterval = 1000.0f;
+    sceneView.clock = 0.0f;
     frameDelta = 20.0f;
   }
   void TearDown() override {
     for (const char* name : {"level0.lev", "level1.lev", "gameobjs.txt"}) ReleaseFileByName(name);
     while (textureManager.count > 0) textureManager.ReleaseTexture(textureManager.records[0]);
-    currentBackground = nullptr;
-    pendingBackground = nullptr;
+    sceneOnShow.background = nullptr;
+    sceneChange.incomingBackground = nullptr;
     ReleaseDevice();
     std::filesystem::current_path(oldDir);
     settings = savedSettings;
@@ -223,8 +223,8 @@ TEST_F(ScenePictureTest, SceneOnShowAndAChangeHalfFadedIn) {
   ExpectMatchesReference("scene_shown");
   // The change starts after 1 s; 4.5 s into it the second scene is half faded in.
   Frames(10 + 225);
-  ASSERT_GT(T, 0.0f);
-  ASSERT_LT(T, 3000.0f);
+  ASSERT_GT(sceneChange.countdown, 0.0f);
+  ASSERT_LT(sceneChange.countdown, 3000.0f);
   ExpectMatchesReference("scene_changing");
   Frames(100);
   ASSERT_EQ(shownScene, 1);

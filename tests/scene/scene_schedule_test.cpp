@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -53,8 +54,8 @@ class SceneScheduleTest : public ::testing::Test {
     }
     ReleaseFileByName("gameobjs.txt");
     while (textureManager.count > 0) textureManager.ReleaseTexture(textureManager.records[0]);
-    currentBackground = nullptr;
-    pendingBackground = nullptr;
+    sceneOnShow.background = nullptr;
+    sceneChange.incomingBackground = nullptr;
     device = nullptr;
     std::filesystem::current_path(oldDir);
     settings = savedSettings;
@@ -70,7 +71,7 @@ class SceneScheduleTest : public ::testing::Test {
     ResetSceneSchedule();
     ResetSceneDrawing();
     nextScene = StartScene();
-    sceneChangeInterval = 30000.0f;
+    sceneOnShow.changeInterval = 30000.0f;
     LoadSceneData();
     StartFirstScene();
   }
@@ -88,67 +89,67 @@ class SceneScheduleTest : public ::testing::Test {
 
 TEST_F(SceneScheduleTest, EightScenesFromTheLastChangeToTheFirstAfterThirtySeconds) {
   Start(8, 7);
-  ASSERT_NE(currentBackground, nullptr);
-  EXPECT_STREQ(currentBackground->name, "_a_back7.jpg");
+  ASSERT_NE(sceneOnShow.background, nullptr);
+  EXPECT_STREQ(sceneOnShow.background->name, "_a_back7.jpg");
   Frames(1500);
-  EXPECT_EQ(changeTimer, -1.0f);
+  EXPECT_EQ(sceneChange.timer, -1.0f);
   EXPECT_EQ(nextScene, 7);
   Frames(1);
   EXPECT_EQ(nextScene, 0);
   EXPECT_EQ(shownScene, 7);
-  ASSERT_NE(pendingBackground, nullptr);
-  EXPECT_STREQ(pendingBackground->name, "_a_back0.jpg");
-  EXPECT_EQ(T, 5980.0f);
+  ASSERT_NE(sceneChange.incomingBackground, nullptr);
+  EXPECT_STREQ(sceneChange.incomingBackground->name, "_a_back0.jpg");
+  EXPECT_EQ(sceneChange.countdown, 5980.0f);
 
-  // T falls by one frame time per frame, and twice in the frame it reaches 3000.
+  // The countdown falls by one frame time per frame, and twice in the frame it reaches 3000.
   int doubleSteps = 0;
   int ring = sprayRing.next;
-  while (T > 0.0f) {
-    float before = T;
+  while (sceneChange.countdown > 0.0f) {
+    float before = sceneChange.countdown;
     Frames(1);
-    if (T > 0.0f && before - T == 40.0f) {
+    if (sceneChange.countdown > 0.0f && before - sceneChange.countdown == 40.0f) {
       doubleSteps++;
       EXPECT_GT(before, 3000.0f);
-      EXPECT_LE(T, 3000.0f);
+      EXPECT_LE(sceneChange.countdown, 3000.0f);
     }
     // No new puffs while the change runs.
-    // (The frame that completes the change draws the incoming scene with T no longer above 0.)
-    if (T > 0.0f) {
+    // (The frame that completes the change draws the incoming scene with the countdown no longer above 0.)
+    if (sceneChange.countdown > 0.0f) {
       ASSERT_EQ(sprayRing.next, ring);
     }
   }
   EXPECT_EQ(doubleSteps, 1);
   EXPECT_EQ(shownScene, 0);
-  EXPECT_STREQ(currentBackground->name, "_a_back0.jpg");
-  EXPECT_EQ(pendingBackground, nullptr);
+  EXPECT_STREQ(sceneOnShow.background->name, "_a_back0.jpg");
+  EXPECT_EQ(sceneChange.incomingBackground, nullptr);
   EXPECT_EQ(textureManager.FindTexture("_a_back7.jpg"), nullptr);
-  EXPECT_EQ(sceneTimer, -1.0f);
+  EXPECT_EQ(sceneOnShow.timer, -1.0f);
   // The remaining frame of the change looks like the scene itself; then the timer restarts.
   Frames(2);
-  EXPECT_EQ(sceneTimer, 0.0f);
-  EXPECT_EQ(changeTimer, -1.0f);
+  EXPECT_EQ(sceneOnShow.timer, 0.0f);
+  EXPECT_EQ(sceneChange.timer, -1.0f);
   Frames(1);
-  EXPECT_EQ(sceneTimer, 20.0f);
+  EXPECT_EQ(sceneOnShow.timer, 20.0f);
 }
 
 TEST_F(SceneScheduleTest, OneVeryLongFrameStillCompletesTheChange) {
   for (float longFrame : {4000.0f, 9000.0f}) {
     Start(3, 0);
     Frames(1501);
-    ASSERT_EQ(T, 5980.0f);
+    ASSERT_EQ(sceneChange.countdown, 5980.0f);
     frameDelta = longFrame;
     Frames(1);
     frameDelta = 20.0f;
-    EXPECT_EQ(T, 0.0f) << longFrame;
+    EXPECT_EQ(sceneChange.countdown, 0.0f) << longFrame;
     EXPECT_EQ(shownScene, 1) << longFrame;
-    EXPECT_STREQ(currentBackground->name, "_a_back1.jpg");
-    EXPECT_EQ(pendingBackground, nullptr);
+    EXPECT_STREQ(sceneOnShow.background->name, "_a_back1.jpg");
+    EXPECT_EQ(sceneChange.incomingBackground, nullptr);
     Frames(400);
     EXPECT_EQ(nextScene, 1) << longFrame;
     // Spray puffs again once the change is over.
     EXPECT_GT(sprayRing.next, 0);
     while (textureManager.count > 0) textureManager.ReleaseTexture(textureManager.records[0]);
-    currentBackground = nullptr;
+    sceneOnShow.background = nullptr;
   }
 }
 
@@ -166,34 +167,34 @@ TEST_F(SceneScheduleTest, SleepsOfHalfAMinuteToTenHoursGoOnWithTheNextScene) {
       frameDelta = frame;
       settings.dayCycle = 1;
       // The light has just changed, so the tint is on its way to the new one.
-      lightTimer = kLightStepTime - frame * float(before - 10);
+      lightCycle.timer = kLightStepTime - frame * float(before - 10);
       Frames(before);
       ASSERT_NE(currentTint.r, targetTint.r);
-      const int variant = lightVariant;
-      const float light = lightTimer;
+      const int variant = lightCycle.variant;
+      const float light = lightCycle.timer;
       frameDelta = sleep;
       Frames(1);
       frameDelta = frame;
       const std::string at = std::to_string(int(sleep)) + " ms after " + std::to_string(before) + " frames";
       EXPECT_EQ(shownScene, 1) << at;
       EXPECT_EQ(nextScene, 1) << at;
-      EXPECT_EQ(T, 0.0f) << at;
-      EXPECT_EQ(pendingBackground, nullptr) << at;
-      EXPECT_STREQ(currentBackground->name, "_a_back1.jpg") << at;
+      EXPECT_EQ(sceneChange.countdown, 0.0f) << at;
+      EXPECT_EQ(sceneChange.incomingBackground, nullptr) << at;
+      EXPECT_STREQ(sceneOnShow.background->name, "_a_back1.jpg") << at;
       for (float c : {currentTint.r, currentTint.g, currentTint.b, currentTint.a}) {
         EXPECT_TRUE(c >= 0.0f && c <= 1.0f) << at << ": tint " << c;
       }
       // The light steps as often as the cycle would have stepped during the sleep.
       const int steps = int((double(light) + sleep) / kLightStepTime);
-      EXPECT_EQ(lightVariant, (variant + steps) % 3) << at;
-      EXPECT_GE(lightTimer, 0.0f) << at;
-      EXPECT_LE(lightTimer, kLightStepTime) << at;
+      EXPECT_EQ(lightCycle.variant, (variant + steps) % 3) << at;
+      EXPECT_GE(lightCycle.timer, 0.0f) << at;
+      EXPECT_LE(lightCycle.timer, kLightStepTime) << at;
       // Then twenty seconds change the light once, and the next change comes on time.
       int lightChanges = 0;
       for (int i = 0; i < 200; i++) {
-        int was = lightVariant;
+        int was = lightCycle.variant;
         Frames(1);
-        lightChanges += lightVariant != was;
+        lightChanges += lightCycle.variant != was;
       }
       EXPECT_EQ(lightChanges, 1) << at;
       EXPECT_EQ(shownScene, 1) << at;
@@ -201,10 +202,10 @@ TEST_F(SceneScheduleTest, SleepsOfHalfAMinuteToTenHoursGoOnWithTheNextScene) {
       EXPECT_EQ(nextScene, 1) << at;
       Frames(1);
       EXPECT_EQ(nextScene, 2) << at;
-      EXPECT_GT(T, 0.0f) << at;
+      EXPECT_GT(sceneChange.countdown, 0.0f) << at;
       while (textureManager.count > 0) textureManager.ReleaseTexture(textureManager.records[0]);
-      currentBackground = nullptr;
-      pendingBackground = nullptr;
+      sceneOnShow.background = nullptr;
+      sceneChange.incomingBackground = nullptr;
     }
   }
 }
@@ -212,24 +213,24 @@ TEST_F(SceneScheduleTest, SleepsOfHalfAMinuteToTenHoursGoOnWithTheNextScene) {
 TEST_F(SceneScheduleTest, EternityStillChangesTheSceneAtSixteenMillisecondFrames) {
   // A float timer stops gaining 16 ms at 268,435,456 ms and never reaches "eternity".
   Start(3, 0);
-  sceneChangeInterval = 600000000.0f;
+  sceneOnShow.changeInterval = 600000000.0f;
   frameDelta = 16.0f;
-  sceneTimer = 600000000.0 - 16.0 * 10;
+  sceneOnShow.timer = 600000000.0 - 16.0 * 10;
   Frames(10);
-  EXPECT_GT(sceneTimer, 0.0);
+  EXPECT_GT(sceneOnShow.timer, 0.0);
   Frames(1);
-  EXPECT_EQ(sceneTimer, -1.0);
-  EXPECT_GT(T, 0.0f);
+  EXPECT_EQ(sceneOnShow.timer, -1.0);
+  EXPECT_GT(sceneChange.countdown, 0.0f);
 }
 
 TEST_F(SceneScheduleTest, ASingleSceneNeverChanges) {
   Start(1, 0);
   int textures = textureManager.count;
   Frames(2000);
-  EXPECT_EQ(sceneTimer, 0.0f);
-  EXPECT_EQ(changeTimer, -1.0f);
+  EXPECT_EQ(sceneOnShow.timer, 0.0f);
+  EXPECT_EQ(sceneChange.timer, -1.0f);
   EXPECT_EQ(nextScene, 0);
-  EXPECT_EQ(pendingBackground, nullptr);
+  EXPECT_EQ(sceneChange.incomingBackground, nullptr);
   EXPECT_EQ(textureManager.count, textures);
 }
 
@@ -238,7 +239,7 @@ TEST_F(SceneScheduleTest, ABackgroundThatCannotBeLoadedIsNamedOnceOnStderr) {
   WriteTextFile("_a_back1.jpg", "not a picture");
   testing::internal::CaptureStderr();
   Start(8, 1);
-  EXPECT_EQ(currentBackground, nullptr);
+  EXPECT_EQ(sceneOnShow.background, nullptr);
   EXPECT_EQ(LoadSceneBackground(1), nullptr);
   ASSERT_NE(LoadSceneBackground(2), nullptr);
   std::string said = testing::internal::GetCapturedStderr();
@@ -247,10 +248,54 @@ TEST_F(SceneScheduleTest, ABackgroundThatCannotBeLoadedIsNamedOnceOnStderr) {
   EXPECT_EQ(said.find("_a_back2.jpg"), std::string::npos) << said;
 }
 
+// A background that does not decode is a missing one; a large one that is broken or not twice
+// the plain size gives way to the plain one; each with one line naming the file.
+TEST_F(SceneScheduleTest, BackgroundsThatDoNotDecodeOrAreNotTheirSizeFallBackWithOneLineEach) {
+  auto write = [](const std::string& name, const Bytes& picture, int planeBytes) {
+    Bytes file = picture;
+    file.insert(file.end(), size_t(planeBytes), 0x80);
+    WriteTextFile(name, std::string(file.begin(), file.end()));
+  };
+  Bytes plain = EncodeJpeg(800, 600, SolidPixels(800, 600, 0x204060));
+  write("_a_back1.jpg", DeclaringSize(EncodeJpeg(8, 8, SolidPixels(8, 8, 0)), 65000, 65000), 64);
+  write("_a_back2@2x.jpg", DeclaringSize(EncodeJpeg(8, 8, SolidPixels(8, 8, 0)), 65000, 65000), 64);
+  write("_a_back2.jpg", plain, 800 * 600);
+  write("_a_back3@2x.jpg", plain, 800 * 600);  // a plain picture under the large name
+  write("_a_back3.jpg", plain, 800 * 600);
+  write("_a_back4@2x.jpg", EncodeJpeg(1600, 1200, SolidPixels(1600, 1200, 0x204060)), 1600 * 1200);
+  largePictures = true;
+  testing::internal::CaptureStderr();
+  TextureRecord* missing = LoadSceneBackground(1);
+  TextureRecord* broken = LoadSceneBackground(2);
+  TextureRecord* small = LoadSceneBackground(3);
+  TextureRecord* large = LoadSceneBackground(4);
+  textureManager.ReleaseTexture(broken);
+  textureManager.ReleaseTexture(small);
+  broken = LoadSceneBackground(2);  // the next time round: nothing said again
+  small = LoadSceneBackground(3);
+  std::string said = testing::internal::GetCapturedStderr();
+  largePictures = false;
+  EXPECT_EQ(missing, nullptr);
+  ASSERT_NE(broken, nullptr);
+  EXPECT_STREQ(broken->name, "_a_back2.jpg");
+  EXPECT_EQ(broken->scale, 1);
+  ASSERT_NE(small, nullptr);
+  EXPECT_STREQ(small->name, "_a_back3.jpg");
+  EXPECT_EQ(small->scale, 1);
+  ASSERT_NE(large, nullptr);
+  EXPECT_STREQ(large->name, "_a_back4@2x.jpg");
+  EXPECT_EQ(large->scale, 2);
+  for (const char* name : {"_a_back1.jpg", "_a_back2@2x.jpg", "_a_back3@2x.jpg"}) {
+    EXPECT_NE(said.find(name), std::string::npos) << name << ": " << said;
+    EXPECT_EQ(said.find(name), said.rfind(name)) << name << ": " << said;
+  }
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
+}
+
 TEST_F(SceneScheduleTest, DayCycleStepsTheLightEveryTwentySeconds) {
   Start(1, 0);
   Frames(1000);
-  EXPECT_EQ(lightVariant, 2);
+  EXPECT_EQ(lightCycle.variant, 2);
   settings.dayCycle = 1;
   ResetSceneSchedule();
   // Changes in the frames that pass 20, 40, 60 and 80 s.
@@ -258,10 +303,10 @@ TEST_F(SceneScheduleTest, DayCycleStepsTheLightEveryTwentySeconds) {
   int frame = 0;
   for (int variant : expected) {
     Frames(1000 - (frame > 0));
-    EXPECT_NE(lightVariant, variant);
+    EXPECT_NE(lightCycle.variant, variant);
     Frames(1);
     frame += 1000;
-    EXPECT_EQ(lightVariant, variant) << frame;
+    EXPECT_EQ(lightCycle.variant, variant) << frame;
   }
   EXPECT_EQ(targetTint.r, 0.67f);
   EXPECT_EQ(targetTint.b, 1.0f);
@@ -278,7 +323,7 @@ TEST_F(SceneScheduleTest, TheSunLightsTheFirstFrameAndWithoutAPlaceTheLightCycle
     Frames(1);
     EXPECT_NEAR(currentTint.r, SunTint(-90.0).r, 1e-6);
     Frames(1001);
-    EXPECT_EQ(lightVariant, 2);
+    EXPECT_EQ(lightCycle.variant, 2);
   }
   ScopedEnv utc("TZ", "UTC");
   tzset();
@@ -286,7 +331,7 @@ TEST_F(SceneScheduleTest, TheSunLightsTheFirstFrameAndWithoutAPlaceTheLightCycle
   Start(1, 0);
   Frames(1001);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(lightVariant, 0);
+  EXPECT_EQ(lightCycle.variant, 0);
 }
 
 }  // namespace

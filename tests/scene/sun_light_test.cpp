@@ -122,6 +122,34 @@ TEST_F(SunLightTest, ZonesWithoutAPlaceFallBackToTheCycleWithOneLineUnlessAPlace
   EXPECT_NE(testing::internal::GetCapturedStderr().find("\"latitude\"=\"91\""), std::string::npos);
 }
 
+// Copied from a map, coordinates carry every digit a double prints; a refusal says what is wrong.
+TEST_F(SunLightTest, StoredPlacesTakeAnyNumberOfDigitsAndRefusalsSayWhy) {
+  Zone("UTC");
+  StorePlace("52.52000659999999", "13.404953999999975");
+  SunPlace berlin = FindSunPlace();
+  ASSERT_TRUE(berlin.found);
+  EXPECT_NEAR(berlin.latitude, 52.52000659999999, 1e-12);
+  EXPECT_NEAR(berlin.longitude, 13.404953999999975, 1e-12);
+  StorePlace("-33,8688197", "-151.20929550000001");
+  EXPECT_NEAR(FindSunPlace().longitude, -151.2092955, 1e-12);
+
+  const struct {
+    const char* latitude;
+    const char* longitude;
+    const char* why;
+  } refused[] = {{"91", "13.4", "\"latitude\"=\"91\" lies beyond 90 degrees"},
+                 {"52.5", "-180.5", "\"longitude\"=\"-180.5\" lies beyond 180 degrees"},
+                 {"52.5N", "13.4", "\"latitude\"=\"52.5N\" is not a number"},
+                 {"52.5", "", "\"longitude\" is empty"}};
+  for (const auto& c : refused) {
+    StorePlace(c.latitude, c.longitude);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(FindSunPlace().found) << c.latitude;
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+  }
+}
+
 TEST_F(SunLightTest, TheSunIsLookedAtOnceAMinute) {
   Zone("Europe/Berlin");
   ColorF evening = LightAt("2026-06-21 21:25");

@@ -73,6 +73,20 @@ inline Bytes RunLengthTga(int width, int height) {
   return out;
 }
 
+// The JPEG with its frame header declaring another size; the rest of the file stays as it was.
+inline Bytes DeclaringSize(Bytes jpeg, int width, int height) {
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) {
+      jpeg[i + 5] = static_cast<unsigned char>(height >> 8);
+      jpeg[i + 6] = static_cast<unsigned char>(height);
+      jpeg[i + 7] = static_cast<unsigned char>(width >> 8);
+      jpeg[i + 8] = static_cast<unsigned char>(width);
+      break;
+    }
+  }
+  return jpeg;
+}
+
 // A device on no window, released with the object.
 struct HeadlessDevice {
   HeadlessDevice() {

@@ -63,7 +63,7 @@ class ContentLoadTest : public ::testing::Test {
 
   void TearDown() override {
     while (textureManager.count > 0) textureManager.ReleaseTexture(textureManager.records[0]);
-    currentBackground = pendingBackground = nullptr;
+    sceneOnShow.background = sceneChange.incomingBackground = nullptr;
     if (device != nullptr) device->Release();
     if (direct3D != nullptr) direct3D->Release();
     device = nullptr;
@@ -105,7 +105,7 @@ TEST_F(ContentLoadTest, EveryLevelPlacesLoadedPicturesAndEveryBackgroundLoads) {
     EXPECT_TRUE(entry.texture != nullptr || entry.model != nullptr) << entry.name;
   }
   for (int scene = 0; scene < 8; ++scene) {
-    LoadPlacements(scene);
+    LoadPlacements(scene, false);
     EXPECT_GT(placementTable.placementCount, 0) << "scene " << scene;
     for (int i = 0; i < placementTable.placementCount; ++i) {
       const Placement& p = placementTable.placements[i];

@@ -1,7 +1,8 @@
 // Whole recorded runs of the default scenes, one across a scene change, drawn by the software
 // device and by the OpenGL device at 800 x 600 and at 1440 x 1080: every captured frame must
 // differ by at most 1.0 of 255 on average. Large frames of the software device drawn by bands on
-// several threads must be those of one thread. The saver runs as a user would run it, headless, with
+// several threads must be those of one thread, and frames that keep unchanged tiles those of
+// drawing everything. The saver runs as a user would run it, headless, with
 // OpenGL through EGL without a display; the test is skipped where there is no OpenGL.
 #if defined(VG_CONTENT_TOOL) && defined(VG_PROGRAM)
 #include <gtest/gtest.h>
@@ -33,9 +34,11 @@ struct Run {
 };
 
 // `settings`: more variables for the run, each followed by a space.
+// `options`: more command-line options, each followed by a space.
 Run Record(const fs::path& content, const fs::path& out, const char* deviceName, const char* size,
            const std::string& settings = "VESPERGLEN_FRAME_MS=400 VESPERGLEN_FRAMES=" + std::to_string(kFrames) +
-                                         " VESPERGLEN_CAPTURE_EVERY=" + std::to_string(kCaptureEvery) + " ") {
+                                         " VESPERGLEN_CAPTURE_EVERY=" + std::to_string(kCaptureEvery) + " ",
+           const std::string& options = "") {
   fs::remove_all(out);
   fs::create_directories(out);
   const fs::path user = out / "user.reg";
@@ -45,7 +48,7 @@ Run Record(const fs::path& content, const fs::path& out, const char* deviceName,
                         " VESPERGLEN_REGISTRY=\"" + user.string() + "\" VESPERGLEN_DEVICE=" + deviceName + " " +
                         settings + "VESPERGLEN_CAPTURE=frames" +
                         (size ? std::string(" VESPERGLEN_SIZE=") + size : std::string()) + " \"" VG_PROGRAM
-                        "\" -v --scene-time 0 --no-music --no-sounds /s > run.log 2>&1";
+                        "\" -v --scene-time 0 --no-music --no-sounds " + options + "/s > run.log 2>&1";
   Run run{out / "frames", "", std::system(command.c_str())};
   std::ifstream log(out / "run.log");
   run.log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
@@ -152,6 +155,60 @@ TEST(DeviceScenes, BandsOnSeveralThreadsDrawTheFramesOfOneThread) {
           << size << " " << name << ": mean difference " << d.mean << ", largest " << d.largest;
     }
   }
+}
+
+// Frames redrawn only where their clears and draws changed are those of drawing everything, byte
+// for byte, over whole recorded runs: a scene and a change in steady light, the 20-second cycle,
+// the sun near sunset (a time zone of a place, or the light would cycle), and a large frame drawn by bands on several threads.
+struct KeptTilesRun {
+  const char* name;
+  const char* size;
+  const char* light;
+  int frameMs, frames, captureEvery;
+};
+
+void CompareWithDrawingEverything(const KeptTilesRun& run) {
+  fs::path content = GeneratedContent();
+  ASSERT_FALSE(content.empty()) << "the generator failed";
+  const fs::path root = fs::path(VG_CONTENT_TEST_DIR) / "kept_tiles" / run.name;
+  std::string settings = "VESPERGLEN_FRAME_MS=" + std::to_string(run.frameMs) +
+                         " VESPERGLEN_FRAMES=" + std::to_string(run.frames) +
+                         " VESPERGLEN_CAPTURE_EVERY=" + std::to_string(run.captureEvery) +
+                         " TZ=Europe/Berlin VESPERGLEN_WALL_CLOCK='2026-06-21 21:25' ";
+  const std::string light = std::string("--light ") + run.light + " ";
+  // Tiles kept at every size, 800 x 600 included, where the saver itself draws them all.
+  const auto kept = Record(content, root / "kept", "software", run.size, settings + "VESPERGLEN_DRAW_EVERYTHING=0 ", light);
+  ASSERT_EQ(kept.status, 0) << kept.log;
+  EXPECT_EQ(kept.log.find("stands for no place"), std::string::npos) << kept.log;
+  const auto all = Record(content, root / "all", "software", run.size, settings + "VESPERGLEN_DRAW_EVERYTHING=1 ", light);
+  ASSERT_EQ(all.status, 0) << all.log;
+  int compared = 0;
+  for (int number = 0; number < run.frames; number += run.captureEvery) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", number);
+    ASSERT_TRUE(fs::exists(kept.frames / name)) << name;
+    EXPECT_TRUE(SameFile(kept.frames / name, all.frames / name)) << run.name << " " << name;
+    ++compared;
+  }
+  EXPECT_GE(compared, 6);
+}
+
+TEST(DeviceScenes, KeptTilesDrawTheFramesOfDrawingEverythingInSteadyLightAndAChange) {
+  // 400 ms a frame: the change comes at frame 75 and ends at frame 90.
+  CompareWithDrawingEverything({"steady", nullptr, "off", 400, 95, 8});
+}
+
+TEST(DeviceScenes, KeptTilesDrawTheFramesOfDrawingEverythingInTheLightCycle) {
+  CompareWithDrawingEverything({"cycle", nullptr, "cycle", 400, 60, 6});
+}
+
+TEST(DeviceScenes, KeptTilesDrawTheFramesOfDrawingEverythingInTheSunsLight) {
+  CompareWithDrawingEverything({"sun", nullptr, "sun", 400, 60, 6});
+}
+
+TEST(DeviceScenes, KeptTilesDrawTheFramesOfDrawingEverythingOnALargeScreenByBands) {
+  // A second a frame: the change after frame 30; a height that leaves part tiles at the bottom.
+  CompareWithDrawingEverything({"large", "1900x1087", "cycle", 1000, 36, 7});
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "hints.h"
+
 #include "platform/audio/mixer.h"
 
 const AudioOutput* chosenAudioOutput = nullptr;
@@ -23,8 +25,7 @@ const AudioOutput* HeadlessAudioOutput() { return &headlessOutput; }
 
 const AudioOutput* ChooseAudioOutput() {
   if (forcedOutput != nullptr) return forcedOutput;
-  const char* wavPath = std::getenv("VESPERGLEN_AUDIO_OUT");
-  if (wavPath != nullptr && wavPath[0] != '\0') return WavFileAudioOutput();
+  if (HintText("VESPERGLEN_AUDIO_OUT") != nullptr) return WavFileAudioOutput();
   return DeviceAudioOutput();
 }
 

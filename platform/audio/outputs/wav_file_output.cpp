@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "hints.h"
+
 #include "platform/audio/outputs/audio_output.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/decoders/wav_format.h"
@@ -57,7 +59,7 @@ void CatchUp() {
 }
 
 bool Open(int rate) {
-  const char* path = wav.configuredPath.empty() ? std::getenv("VESPERGLEN_AUDIO_OUT")
+  const char* path = wav.configuredPath.empty() ? HintText("VESPERGLEN_AUDIO_OUT")
                                                 : wav.configuredPath.c_str();
   if (wav.clock == nullptr) wav.clock = SystemClock;
   if (path == nullptr) return false;

@@ -22,6 +22,26 @@ GlDevice::GlDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWORD b
   if (glDevices.count < kMaxGlDevices) glDevices.devices[glDevices.count++] = this;
 }
 
+namespace {
+
+int testedLargestSide = 0;
+
+// The colour texture, the depth renderbuffer and the viewport, three times the buffer's size
+// (see FromWindow in the shaders), must all fit what the driver takes.
+int LargestBackBufferSide() {
+  GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+  GL(GetIntegerv(GL_MAX_TEXTURE_SIZE, &texture));
+  GL(GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer));
+  GL(GetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport));
+  int side = std::min({kMaxBackBufferSide, int(texture), int(renderbuffer), int(viewport[0] / 3), int(viewport[1] / 3)});
+  if (testedLargestSide > 0) side = std::min(side, testedLargestSide);
+  return std::max(side, 1);
+}
+
+}  // namespace
+
+void GlDeviceLimitBackBufferSide(int side) { testedLargestSide = side; }
+
 bool GlDevice::Start(char* why, size_t whySize) {
   program = GlBuildProgram(why, whySize);
   if (program == 0) return false;
@@ -51,6 +71,7 @@ bool GlDevice::Start(char* why, size_t whySize) {
   GL(FrontFace(GL_CCW));
   GL(PixelStorei(GL_UNPACK_ALIGNMENT, 4));
   GL(PixelStorei(GL_PACK_ALIGNMENT, 4));
+  largestSide = LargestBackBufferSide();
   CreateBackBuffer();
   SetDefaultStates();
   if (GL(GetError()) != GL_NO_ERROR) {
@@ -78,8 +99,13 @@ GlDevice::~GlDevice() {
   }
 }
 
+BackBufferPlacement GlDevice::FittingPlacement() {
+  return LimitBackBuffer(ChooseBackBuffer(Window(), int(parameters.BackBufferWidth), int(parameters.BackBufferHeight)),
+                         largestSide);
+}
+
 void GlDevice::CreateBackBuffer() {
-  placement = ChooseBackBuffer(Window(), int(parameters.BackBufferWidth), int(parameters.BackBufferHeight));
+  placement = FittingPlacement();
   const GLsizei width = placement.width, height = placement.height;
   if (backBuffer) {
     backBuffer->format = parameters.BackBufferFormat;

@@ -37,5 +37,9 @@ GlDeviceCounters GlDeviceCountersOf(IDirect3DDevice8* device);
 // Waits until the driver has drawn everything the device was given, for the benchmark.
 void GlDeviceFinish(IDirect3DDevice8* device);
 
+// Makes devices started afterwards draw no back buffer larger than `side` a side, as a driver
+// with that limit would; 0 brings back the driver's own limit.
+void GlDeviceLimitBackBufferSide(int side);
+
 // Simulates a lost device, as SoftwareDeviceLose does for the software device.
 void GlDeviceLose(IDirect3DDevice8* device, int lostReports);

@@ -68,6 +68,8 @@ struct GlDevice final : DeviceBase<GlDevice, GlSurface, GlTexture, GlVertexBuffe
   void StageChanging(DWORD stage) override {
     if (stage == 0) StatesChanging();
   }
+  // The back buffer ChooseBackBuffer gives, within what the driver can draw into.
+  BackBufferPlacement FittingPlacement();
   void CreateBackBuffer();
   void DestroyBackBuffer();
   void ApplyState();
@@ -88,6 +90,7 @@ struct GlDevice final : DeviceBase<GlDevice, GlSurface, GlTexture, GlVertexBuffe
   GlContext context;
   GLuint framebuffer = 0, colorTexture = 0, depthBuffer = 0;
   int depthBits = 0;
+  int largestSide = kMaxBackBufferSide;  // of a back buffer this driver draws
   GLuint program = 0, vertexArray = 0, stateBuffer = 0, streamVertices = 0, streamIndices = 0;
   size_t vertexHead = 0, indexHead = 0;
   bool mirrorClamp = false;

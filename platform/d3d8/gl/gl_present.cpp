@@ -24,8 +24,7 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, con
   bool waitForRetrace = WaitsForRetrace();
   HWND window = destWindowOverride ? destWindowOverride : Window();
   if (window) ShowFrame(waitForRetrace);
-  BackBufferPlacement wanted =
-      ChooseBackBuffer(Window(), int(parameters.BackBufferWidth), int(parameters.BackBufferHeight));
+  BackBufferPlacement wanted = FittingPlacement();
   if (std::memcmp(&wanted, &placement, sizeof wanted) != 0) {
     DestroyBackBuffer();
     CreateBackBuffer();

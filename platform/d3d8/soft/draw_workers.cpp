@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "hints.h"
+
 DrawWorkers::DrawWorkers(int threadCount) {
   for (int i = 1; i < threadCount; ++i) threads.emplace_back(&DrawWorkers::Work, this);
 }
@@ -60,10 +62,7 @@ void DrawWorkers::Work() {
 }
 
 int DrawThreadsWanted() {
-  if (const char* text = std::getenv("VESPERGLEN_THREADS")) {
-    int wanted = std::atoi(text);
-    if (wanted >= 1) return std::min(wanted, 64);
-  }
+  if (const long long wanted = HintNumber("VESPERGLEN_THREADS", 0)) return int(wanted);
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return std::max(1, int(std::thread::hardware_concurrency()));

@@ -174,10 +174,11 @@ static void ShadeFast(const Triangle& t, const Segment& g, int first, int count,
   t.fastShader(span, color, count, out);
 }
 
-// The segment starting at pixel x of a row, shaded straight into it except where the cover is.
-static void ShadeAroundCover(const OpaqueCover& cover, const Triangle& t, const Segment& g, int y, int x, uint32_t* row) {
-  const int end = x + g.count;
-  int at = x;
+// Pixels [from, end) of the segment starting at pixel x of a row, shaded straight into it except
+// where the cover is.
+static void ShadeAroundCover(const OpaqueCover& cover, const Triangle& t, const Segment& g, int y, int x, int from,
+                             int end, uint32_t* row) {
+  int at = from;
   for (int k = cover.rowFirst[y - cover.top]; k < cover.rowFirst[y - cover.top + 1] && at < end; k += 2) {
     int first = cover.spans[k], last = cover.spans[k + 1];
     if (last <= at) continue;
@@ -238,6 +239,71 @@ static Segment MakeSegment(const Triangle& t, int y, int x, int count) {
   return g;
 }
 
+static void DrawSegment(RasterContext& c, const Triangle& t, OutputFunction output, int y, int x, int count,
+                        bool covered, uint32_t* row, uint32_t* depthRow) {
+  Segment g = MakeSegment(t, y, x, count);
+  if (covered) {
+    ShadeAroundCover(*c.cover, t, g, y, x, x, x + count, row);
+    return;
+  }
+  if (t.shadeIntoTarget) {
+    Shade(c, t, g, row + x);
+    return;
+  }
+  Shade(c, t, g, c.source);
+  if (c.write) {
+    c.write(c.source, row + x, count, c.alphaPass);
+  } else {
+    output(c, g, c.source, row + x, depthRow ? depthRow + x : nullptr);
+  }
+}
+
+// Which of the tiles pixels [x, x + count) of a row fall in are to be drawn.
+enum class TilesToDraw { kNone, kSome, kAll };
+
+static TilesToDraw SegmentTiles(const uint8_t* tiles, int x, int count) {
+  if (!tiles) return TilesToDraw::kAll;
+  bool any = false, all = true;
+  for (int column = x / kTileWidth; column <= (x + count - 1) / kTileWidth; ++column) {
+    any = any || tiles[column];
+    all = all && tiles[column];
+  }
+  return all ? TilesToDraw::kAll : any ? TilesToDraw::kSome : TilesToDraw::kNone;
+}
+
+// Pixels (and depths) of a segment that spans tiles kept and tiles drawn: the segment is drawn
+// whole, as it would be, and the kept tiles' pixels are put back.
+struct KeptPixels {
+  uint32_t pixels[kAffineSegment], depths[kAffineSegment];
+};
+
+static void PutBackKept(const uint8_t* tiles, const KeptPixels& kept, int x, int count, uint32_t* row, uint32_t* depthRow) {
+  for (int column = x / kTileWidth; column <= (x + count - 1) / kTileWidth; ++column) {
+    if (tiles[column]) continue;
+    const int first = std::max(x, column * kTileWidth), end = std::min(x + count, (column + 1) * kTileWidth);
+    std::copy(kept.pixels + (first - x), kept.pixels + (end - x), row + first);
+    if (depthRow) std::copy(kept.depths + (first - x), kept.depths + (end - x), depthRow + first);
+  }
+}
+
+// A segment shaded straight into the target, in the runs of its tiles that are drawn only.
+static void ShadeDrawnTiles(const RasterContext& c, const Triangle& t, const uint8_t* tiles, int y, int x, int count,
+                            bool covered, uint32_t* row) {
+  const Segment g = MakeSegment(t, y, x, count);
+  const int end = x + count;
+  for (int from = x; from < end;) {
+    const bool drawn = tiles[from / kTileWidth];
+    int to = std::min(end, (from / kTileWidth + 1) * kTileWidth);
+    while (to < end && bool(tiles[to / kTileWidth]) == drawn) to = std::min(end, to + kTileWidth);
+    if (drawn && covered) {
+      ShadeAroundCover(*c.cover, t, g, y, x, from, to, row);
+    } else if (drawn) {
+      ShadeFast(t, g, from - x, to - from, row + from);
+    }
+    from = to;
+  }
+}
+
 void DrawSpan(RasterContext& c, const Triangle& t, OutputFunction output, int y, int x0, int x1) {
   const RasterTarget& target = c.state->target;
   uint32_t* row = target.pixels + size_t(y) * size_t(target.pitch);
@@ -245,23 +311,22 @@ void DrawSpan(RasterContext& c, const Triangle& t, OutputFunction output, int y,
   const int segmentLength = t.perspective ? kPerspectiveSegment : kAffineSegment;
   const bool covered = c.cover && t.fastShader && t.shadeIntoTarget && y >= c.cover->top && y < c.cover->bottom &&
                        c.cover->rowFirst[y - c.cover->top] < c.cover->rowFirst[y - c.cover->top + 1];
+  const uint8_t* tiles = c.redrawTiles ? c.redrawTiles + size_t(y / kBandRows) * size_t(c.tileColumns) : nullptr;
+  KeptPixels kept;
   for (int x = x0; x < x1; x += segmentLength) {
     int count = std::min(segmentLength, x1 - x);
-    Segment g = MakeSegment(t, y, x, count);
-    if (covered) {
-      ShadeAroundCover(*c.cover, t, g, y, x, row);
+    const TilesToDraw which = SegmentTiles(tiles, x, count);
+    if (which == TilesToDraw::kNone) continue;
+    if (which == TilesToDraw::kSome && t.fastShader && t.shadeIntoTarget) {
+      ShadeDrawnTiles(c, t, tiles, y, x, count, covered, row);
       continue;
     }
-    if (t.shadeIntoTarget) {
-      Shade(c, t, g, row + x);
-      continue;
+    if (which == TilesToDraw::kSome) {
+      std::copy(row + x, row + x + count, kept.pixels);
+      if (depthRow) std::copy(depthRow + x, depthRow + x + count, kept.depths);
     }
-    Shade(c, t, g, c.source);
-    if (c.write) {
-      c.write(c.source, row + x, count, c.alphaPass);
-    } else {
-      output(c, g, c.source, row + x, depthRow ? depthRow + x : nullptr);
-    }
+    DrawSegment(c, t, output, y, x, count, covered, row, depthRow);
+    if (which == TilesToDraw::kSome) PutBackKept(tiles, kept, x, count, row, depthRow);
   }
 }
 

@@ -147,7 +147,7 @@ static void DrawScreenTriangle(RasterContext& c, const ScreenVertex* v[3]) {
     int64_t shortX = shortEdge.column;
     int left = int(std::max<int64_t>(longEdgeLeft ? longX : shortX, clipLeft));
     int right = int(std::min<int64_t>(longEdgeLeft ? shortX : longX, clipRight));
-    if (left < right && OwnsRow(c, row)) DrawSpan(c, t, output, row, left, right);
+    if (left < right && OwnsRow(c, row) && RowRedrawn(c, row)) DrawSpan(c, t, output, row, left, right);
   }
 }
 

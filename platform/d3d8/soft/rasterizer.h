@@ -23,6 +23,7 @@ struct RasterTextureLevel {
   // Per row, the first and end columns of texels with any alpha (first >= end: none); null when
   // not known. Blending by alpha, the clear texels either side leave the target as it is.
   const int* visibleColumns = nullptr;
+  uint64_t stamp = 0;  // the level's texels as they are: a new stamp for every change
 };
 
 // `columns` gets the visible columns of every row of the level, as RasterTextureLevel keeps them.
@@ -34,6 +35,7 @@ struct RasterTexture {
   RasterTextureLevel levels[kMaxRasterLevels];
   int levelCount;
   uint32_t alphaOr;  // 0xFF000000 for formats without alpha
+  bool opaque;       // every texel of every level has alpha 255
 };
 
 struct RasterTarget {
@@ -73,7 +75,7 @@ struct RasterState {
   DWORD maxMipLevel;
 };
 
-constexpr int kMaxSpanWidth = 4096;
+constexpr int kMaxSpanWidth = 8192;
 
 // Runs of a texture level's texels that are opaque together with their eight neighbours, row by
 // row: wherever a point or bilinear sample near the middle of a run falls, it reads only opaque
@@ -111,10 +113,21 @@ struct RasterContext {
   // so that each has a like share of the sky, the land and the water.
   int bandIndex = 0;
   int bandCount = 1;
+  // The tiles to draw (see soft_tiles.h), one flag per tile of `tileColumns` per row of tiles, and
+  // one per row of tiles; null: all of them.
+  const uint8_t* redrawTiles = nullptr;
+  const uint8_t* redrawTileRows = nullptr;
+  int tileColumns = 0;
   uint32_t source[kMaxSpanWidth];
 };
 
 constexpr int kBandRows = 16;
+constexpr int kTileWidth = 64;  // a tile is kTileWidth pixels by kBandRows rows
+
+// Whether row `row` has a tile to draw.
+inline bool RowRedrawn(const RasterContext& c, int row) {
+  return !c.redrawTileRows || c.redrawTileRows[row / kBandRows];
+}
 
 inline bool OwnsRow(const RasterContext& c, int row) {
   return c.bandCount == 1 || (row / kBandRows) % c.bandCount == c.bandIndex;

@@ -1,9 +1,12 @@
 // The software device: creation, reset, the back buffer and the controls tests use.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/d3d8/soft/soft_device.h"
 #include "platform/d3d8/soft/software_device.h"
+#include "hints.h"
 #include "platform/win32/win32_display.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -12,12 +15,21 @@
 SoftDevice::SoftDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                        const D3DPRESENT_PARAMETERS& presentParameters)
     : DeviceBase(owner, type, focusWindow, behaviorFlags, presentParameters) {
+  // Recorded runs drawn in full, to compare with those that redraw what changed.
+  // Unset: tiles kept in large frames; 1: nothing kept; 0: tiles kept at every size.
+  const int drawEverything = HintChoice("VESPERGLEN_DRAW_EVERYTHING", -1);
+  if (drawEverything == 1) SoftwareDeviceSkipUnchangedPixels(false);
+  if (drawEverything == 0) SoftwareDeviceKeepTilesAtEverySize(true);
   CreateBuffers();
   SetDefaultStates();
 }
 
 SoftDevice::~SoftDevice() {
-  DrawRecorded();
+  DrawRecorded(false);
+  if (HintFlag(kHintVerbose) && tiles.frameTiles > 0) {
+    std::fprintf(stderr, "The software device drew %.1f%% of its tiles again; the rest kept their pixels\n",
+                 100.0 * double(tiles.redrawnTiles) / double(tiles.frameTiles));
+  }
   ReleaseSharedFrame();
   ReleaseBindings();
 }
@@ -47,13 +59,15 @@ void SoftDevice::CreateBuffers() {
   depthBits = parameters.EnableAutoDepthStencil ? DepthBits(parameters.AutoDepthStencilFormat) : 0;
   depth.reset(depthBits ? static_cast<uint32_t*>(std::calloc(size_t(width) * height, sizeof(uint32_t))) : nullptr);
   if (!depth) depthBits = 0;
+  sharedFrameCount = 0;
+  ForgetAllTiles();
 }
 
 HRESULT SoftDevice::Reset(D3DPRESENT_PARAMETERS* presentParameters) {
   HRESULT result = CheckReset(presentParameters);
   if (FAILED(result)) return result;
   parameters = *presentParameters;
-  DrawRecorded();
+  DrawRecorded(false);
   ReleaseBindings();
   CreateBuffers();
   SetDefaultStates();
@@ -91,6 +105,12 @@ void SoftwareDeviceLose(IDirect3DDevice8* device, int lostReports) {
 int SoftwareDeviceResetCount(IDirect3DDevice8* device) { return static_cast<SoftDevice*>(device)->resetCount; }
 
 int SoftwareDevicePresentCount(IDirect3DDevice8* device) { return static_cast<SoftDevice*>(device)->presentCount; }
+
+void SoftwareDeviceTilesRedrawn(IDirect3DDevice8* device, uint64_t* redrawn, uint64_t* all) {
+  const TileRecord& tiles = static_cast<SoftDevice*>(device)->tiles;
+  *redrawn = tiles.redrawnTiles;
+  *all = tiles.frameTiles;
+}
 
 int SoftwareDeviceHeldDraws(IDirect3DDevice8* device) { return int(static_cast<SoftDevice*>(device)->held.size()); }
 

@@ -11,6 +11,7 @@
 #include "platform/d3d8/device_base.h"
 #include "platform/d3d8/soft/draw_workers.h"
 #include "platform/d3d8/soft/soft_objects.h"
+#include "platform/d3d8/soft/soft_tiles.h"
 
 struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftVertexBuffer, SoftIndexBuffer> {
   SoftDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
@@ -26,6 +27,10 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
     // else (states, resources, the present) goes on as usual.
     if (SUCCEEDED(result)) unseen = Window() != nullptr && !WinsysFrameSeen(Window());
     return result;
+  }
+  HRESULT WINAPI EndScene() override {
+    if (inScene) DrawRecorded(true);
+    return DeviceBase::EndScene();
   }
   HRESULT WINAPI Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                        DWORD stencil) override;
@@ -47,12 +52,21 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   bool Holdable() const;
   void Hold();
   void DrawHeld(int coverIndex);
-  void RecordDraw(const RasterState& state, const RasterVertex* corners, size_t cornerCount, int coverIndex);
+  void RecordDraw(const RasterState& state, SoftTexture* texture, const RasterVertex* corners, size_t cornerCount,
+                  int coverIndex);
+  SoftTexture* BoundTexture() const {
+    return static_cast<SoftTexture*>(static_cast<IDirect3DTexture8*>(textures[0]));
+  }
   void RecordClear(const RECT& area, DWORD flags, D3DCOLOR color, uint32_t depthValue);
-  void DrawRecorded();
-  void DrawFrame();
+  void DrawRecorded(bool frameEnd);
+  void DrawFrame(bool frameEnd = false);
+  void SignFrame();
+  bool ReplacesPixels(const RasterState& state, const RasterVertex* corners, size_t cornerCount);
   void DrawBand(int band, int bandCount);
   void ReleaseSharedFrame();
+  void ForgetAllTiles();
+  void KeepSharedFrameWhole(uint32_t* next);
+  void PresentFrame(HWND window, bool waitForRetrace);
 
   // Zeroed by the system (calloc): pages of a depth buffer that no draw tests or writes are never
   // touched, so a large screen whose frames keep depth off pays no memory for it.
@@ -72,6 +86,7 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   // texels (the picture in front of the sky and the water), they are not shaded at all.
   struct HeldDraw {
     RasterState state;
+    SoftTexture* texture;
     size_t firstCorner, cornerCount;
   };
   std::vector<HeldDraw> held;
@@ -83,6 +98,7 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   struct FrameCommand {
     bool clear;
     RasterState state;             // a draw's
+    SoftTexture* texture;          // the one `state` reads, for what its texels cover
     size_t firstCorner, cornerCount;
     int cover;                     // index into `covers`, or -1
     RECT area;                     // a clear's, in back-buffer pixels
@@ -91,11 +107,34 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
     uint32_t depthValue;
   };
   std::vector<FrameCommand> frame;
+  uint64_t QuadHash(const FrameCommand& command) const;
+  const uint8_t* CoveredTilesOf(uint64_t quadHash, const FrameCommand& command, const OpaqueCover* cover);
   std::vector<RasterVertex> frameCorners;
   std::vector<OpaqueCover> covers;  // reused from frame to frame; the first `coverCount` are this frame's
+  OpaqueCover signCover;             // what a draw covers whole, for the tiles' signatures
+  struct CoverMemo {
+    uint64_t hash = 0;  // the quad's (see QuadHash)
+    bool covers = false;
+    std::vector<uint8_t> tiles;
+    uint32_t usedAt = 0;  // the tile serial of its last use
+  };
+  CoverMemo coverMemos[16];
   int coverCount = 0;
   std::unique_ptr<DrawWorkers> workers;
   std::vector<std::unique_ptr<RasterContext>> bandContexts;
   int threadsUsed = 1;  // for the frame drawn last
   int bandsUsed = 1;
+  // Frames redraw only the tiles whose clears and draws changed (see soft_tiles.h); their pixels
+  // stay in the back buffer from frame to frame, whatever the swap effect says.
+  TileRecord tiles;
+  bool drawingChangedTiles = false;  // the frame being drawn keeps tiles
+  uint64_t backBufferStamp = 0;  // the back buffer's as last drawn: another stamp means it was written
+  // Shared frames handed out by the window, each with the tile serial up to which it holds the frame.
+  struct SharedFrameState {
+    uint32_t* pixels;
+    uint32_t serial;
+  };
+  static constexpr int kMostSharedFrames = 4;
+  SharedFrameState sharedFrames[kMostSharedFrames] = {};
+  int sharedFrameCount = 0;
 };

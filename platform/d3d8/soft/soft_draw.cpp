@@ -14,7 +14,7 @@ void SetColor(RasterVertex& v, uint32_t c) {
   v.b = float(c & 255);
 }
 
-static_assert(kMaxSpanWidth >= kMaxSurfaceSide, "a back buffer's row is one span");
+static_assert(kMaxSpanWidth >= kMaxBackBufferSide, "a back buffer's row is one span");
 
 // Moves pre-transformed screen positions given for the asked-for size onto the placement.
 void ScalePretransformed(RasterVertex* vertices, UINT count, const BackBufferPlacement& placement,
@@ -209,7 +209,7 @@ HRESULT SoftDevice::DrawFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, c
                  FindOpaqueCover(context, assembled.data(), 2, texture->OpaqueTexelsOfTop(), &covers[coverCount]);
     DrawHeld(found ? coverCount++ : -1);
   }
-  RecordDraw(raster, assembled.data(), assembled.size(), -1);
+  RecordDraw(raster, texture, assembled.data(), assembled.size(), -1);
   if (!inScene) DrawFrame();
   return ok ? D3D_OK : D3DERR_INVALIDCALL;
 }

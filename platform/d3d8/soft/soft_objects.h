@@ -47,7 +47,7 @@ struct SoftSurface final : DeviceSurface<SoftDevice> {
   uint32_t* Pixels() { return shared ? shared : pixels.data(); }
   std::vector<uint32_t, PixelAllocator<uint32_t>> pixels;
   uint32_t* shared = nullptr;
-  uint64_t version = 0;  // counts the locks that may have changed the pixels
+  uint64_t version;  // a new stamp at every lock that may change the pixels (see soft_resources.cpp)
 };
 
 struct SoftTexture final : DeviceTexture<SoftDevice, SoftSurface> {

@@ -1,6 +1,7 @@
 // The software device's surfaces and textures: pixel memory and what the rasterizer reads of it.
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -12,6 +13,10 @@
 namespace {
 
 constexpr size_t kLargePage = size_t(2) << 20;
+
+// Stamps of surfaces' pixels, never given twice in a process: a texture made where another was,
+// with other texels, is not taken for it.
+std::atomic<uint64_t> lastPixelStamp{0};
 
 }  // namespace
 
@@ -38,10 +43,10 @@ void FreePixelMemory(void* memory, size_t bytes) {
 SoftSurface::SoftSurface(SoftDevice* owner, IUnknown* holder, D3DFORMAT pixelFormat, UINT w, UINT h,
                          DWORD surfaceUsage, D3DPOOL surfacePool)
     : DeviceSurface(owner, holder, pixelFormat, w, h, surfaceUsage, surfacePool),
-      pixels(size_t(w) * h, format == D3DFMT_A8R8G8B8 ? 0u : 0xFF000000u) {}
+      pixels(size_t(w) * h, format == D3DFMT_A8R8G8B8 ? 0u : 0xFF000000u), version(++lastPixelStamp) {}
 
 uint32_t* SoftSurface::PixelsToLock(bool readOnly) {
-  if (!readOnly) ++version;
+  if (!readOnly) version = ++lastPixelStamp;
   return Pixels();
 }
 
@@ -70,9 +75,15 @@ void SoftTexture::FindVisibleColumnsOfLevels() {
   uint64_t version = 0;
   for (const SoftSurface* level : levels) version += level->version;
   if (version == visibleVersion) return;
+  raster.opaque = true;
   for (int i = 0; i < raster.levelCount; ++i) {
-    FindVisibleColumns(raster.levels[i], &visibleColumns[i]);
+    const RasterTextureLevel& level = raster.levels[i];
+    FindVisibleColumns(level, &visibleColumns[i]);
     raster.levels[i].visibleColumns = visibleColumns[i].data();
+    raster.levels[i].stamp = levels[size_t(i)]->version;
+    for (size_t t = 0; t < size_t(level.width) * size_t(level.height) && raster.opaque; ++t) {
+      raster.opaque = ((level.texels[t] | raster.alphaOr) >> 24) == 0xFF;
+    }
   }
   visibleVersion = version;
 }

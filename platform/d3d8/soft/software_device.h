@@ -3,6 +3,8 @@
 #pragma once
 #include <d3d8.h>
 
+#include <cstdint>
+
 // Simulates the loss of a device made by Direct3DCreate8: TestCooperativeLevel reports
 // D3DERR_DEVICELOST for the next `lostReports` calls, then D3DERR_DEVICENOTRESET until Reset
 // succeeds. While lost, Present and drawing are ignored, as on a real device.
@@ -18,10 +20,18 @@ int SoftwareDevicePresentCount(IDirect3DDevice8* device);
 void SoftwareDeviceBackBufferSize(IDirect3DDevice8* device, int* width, int* height);
 
 // Lets devices skip the pixels a draw cannot change (true, the default): those of draws that only
-// replace pixels, held back until the next draw, where it lays opaque texels, and those where a
-// blend by alpha meets clear texels. False shades every pixel as it comes, so that tests and
-// benchmarks can compare the two.
+// replace pixels, held back until the next draw, where it lays opaque texels, those where a
+// blend by alpha meets clear texels, and the tiles whose clears and draws are the last frame's.
+// False shades every pixel of every frame as it comes, so that tests and benchmarks can compare.
 void SoftwareDeviceSkipUnchangedPixels(bool skip);
+
+// Keeps the tiles whose clears and draws are unchanged in frames of any size (true), or only in
+// frames of a million pixels and more (false, the default), where signing them pays.
+void SoftwareDeviceKeepTilesAtEverySize(bool everySize);
+
+// Tiles drawn again and tiles in all, over the frames drawn at their end since the device was
+// made; the rest kept the pixels they had, their clears and draws unchanged.
+void SoftwareDeviceTilesRedrawn(IDirect3DDevice8* device, uint64_t* redrawn, uint64_t* all);
 
 // Number of draws the device holds back, not yet shaded.
 int SoftwareDeviceHeldDraws(IDirect3DDevice8* device);

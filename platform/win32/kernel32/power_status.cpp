@@ -15,27 +15,6 @@ namespace {
 constexpr int kReplyTimeoutMs = 500;
 constexpr char kSystemBusAddress[] = "unix:path=/var/run/dbus/system_bus_socket";
 
-// A private connection of our own, closed again after the question: libdbus's shared one would
-// end the process when the bus goes away. The address is read on every call (libdbus reads it
-// once per process), so a bus that comes or changes is found.
-DBusConnection* OpenSystemBus() {
-  const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-  if (address == nullptr || address[0] == '\0') address = kSystemBusAddress;
-  DBusError error;
-  dbus_error_init(&error);
-  DBusConnection* bus = dbus_connection_open_private(address, &error);
-  if (bus != nullptr) {
-    dbus_connection_set_exit_on_disconnect(bus, FALSE);
-    if (!dbus_bus_register(bus, &error)) {
-      dbus_connection_close(bus);
-      dbus_connection_unref(bus);
-      bus = nullptr;
-    }
-  }
-  dbus_error_free(&error);
-  return bus;
-}
-
 DBusMessage* AskOnBattery(DBusConnection* bus) {
   DBusMessage* call = dbus_message_new_method_call("org.freedesktop.UPower", "/org/freedesktop/UPower",
                                                    "org.freedesktop.DBus.Properties", "Get");
@@ -56,6 +35,31 @@ DBusMessage* AskOnBattery(DBusConnection* bus) {
 
 }  // namespace
 
+// A private connection of our own: libdbus's shared one would end the process when the bus goes
+// away.
+DBusConnection* Win32OpenBus(const char* address) {
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* bus = dbus_connection_open_private(address, &error);
+  if (bus != nullptr) {
+    dbus_connection_set_exit_on_disconnect(bus, FALSE);
+    if (!dbus_bus_register(bus, &error)) {
+      dbus_connection_close(bus);
+      dbus_connection_unref(bus);
+      bus = nullptr;
+    }
+  }
+  dbus_error_free(&error);
+  return bus;
+}
+
+// The address is read on every call (libdbus reads it once per process), so a bus that comes or
+// changes is found.
+DBusConnection* Win32OpenSystemBus() {
+  const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  return Win32OpenBus(address == nullptr || address[0] == '\0' ? kSystemBusAddress : address);
+}
+
 BYTE Win32AcLineFromReply(DBusMessage* reply) {
   if (reply == nullptr || dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN) return AC_LINE_UNKNOWN;
   DBusMessageIter arguments, variant;
@@ -72,7 +76,7 @@ BYTE Win32AcLineFromReply(DBusMessage* reply) {
 BOOL GetSystemPowerStatus(LPSYSTEM_POWER_STATUS status) {
   if (status == nullptr) return FALSE;
   *status = SYSTEM_POWER_STATUS{AC_LINE_UNKNOWN, 255, 255, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
-  DBusConnection* bus = OpenSystemBus();
+  DBusConnection* bus = Win32OpenSystemBus();
   if (bus == nullptr) return TRUE;
   DBusMessage* reply = AskOnBattery(bus);
   status->ACLineStatus = Win32AcLineFromReply(reply);

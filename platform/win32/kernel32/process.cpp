@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/command_options.h"
 
 namespace {
 
@@ -49,7 +48,6 @@ std::string ToPosixPath(LPCSTR path) {
 
 void Win32SetArguments(int argc, char** argv) {
   executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
-  if (argc > 1) Win32SetCommandLineOptions(Win32ParseOptions(argc - 1, argv + 1));
   commandLine.clear();
   for (int i = 0; i < argc; i++) {
     if (i > 0) commandLine += ' ';

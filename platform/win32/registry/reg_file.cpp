@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "hints.h"
 
 // Defined in process.cpp.
 std::string Win32ExecutableDir();
@@ -23,6 +26,11 @@ namespace {
 // Far more than any settings file holds (16,000 keys take about 1 MB); a larger file is not read,
 // so a huge one neither fills memory nor holds up the start.
 constexpr off_t kMaxRegFileBytes = off_t(16) << 20;
+
+std::string HintPath(const char* name) {
+  const char* value = HintText(name);
+  return value != nullptr ? value : "";
+}
 
 std::string EnvironmentPath(const char* variable) {
   const char* value = std::getenv(variable);
@@ -60,7 +68,7 @@ const std::string& Resolved(ResolvedPath* memo, const std::string& given) {
 }  // namespace
 
 const std::string& UserFilePath() {
-  std::string path = EnvironmentPath("VESPERGLEN_REGISTRY");
+  std::string path = HintPath("VESPERGLEN_REGISTRY");
   if (path.empty()) {
     std::string config = EnvironmentPath("XDG_CONFIG_HOME");
     if (config.empty()) config = EnvironmentPath("HOME") + "/.config";
@@ -71,7 +79,7 @@ const std::string& UserFilePath() {
 
 // Empty when there is none.
 const std::string& MachineFilePath() {
-  std::string path = EnvironmentPath("VESPERGLEN_MACHINE_REGISTRY");
+  std::string path = HintPath("VESPERGLEN_MACHINE_REGISTRY");
   if (path.empty()) {
     std::string exeDir = Win32ExecutableDir();
     const std::string candidates[] = {exeDir + "/share/vesperglen/registry.reg",
@@ -349,29 +357,126 @@ int ReplaceByRename(const std::string& target, const std::string& bytes, bool re
   return error;
 }
 
+bool SameValue(const RegValue& a, const RegValue& b) { return a.type == b.type && a.data == b.data; }
+
+const RegValue* FindNamedValue(const RegKey* key, const std::string& name) {
+  if (key == nullptr) return nullptr;
+  for (const RegValue& value : key->values) {
+    if (SameRegName(value.name, name)) return &value;
+  }
+  return nullptr;
+}
+
+void SetValue(RegKey* key, const RegValue& value) {
+  for (RegValue& held : key->values) {
+    if (SameRegName(held.name, value.name)) {
+      held = value;
+      return;
+    }
+  }
+  key->values.push_back(value);
+}
+
+void RemoveValue(RegKey* key, const std::string& name) {
+  for (size_t i = 0; i < key->values.size(); i++) {
+    if (SameRegName(key->values[i].name, name)) key->values.erase(key->values.begin() + ptrdiff_t(i--));
+  }
+}
+
+bool KeyChanged(const RegKey& mine, const RegKey& base) {
+  if (mine.values.size() != base.values.size()) return true;
+  for (const RegValue& value : mine.values) {
+    const RegValue* before = FindNamedValue(&base, value.name);
+    if (before == nullptr || !SameValue(*before, value)) return true;
+  }
+  return false;
+}
+
+// What this saver changed of the file as it read it (`base` -> `mine`), laid over the file as
+// another saver left it since: keys and values added, changed or removed here win; the rest stays
+// as the other saver wrote it.
+void LayChangesOver(const RegFile& base, const RegFile& mine, RegFile* theirs) {
+  for (const RegKey& key : base.keys) {
+    if (FindRegKey(mine, key.path) != nullptr) continue;
+    for (size_t i = 0; i < theirs->keys.size(); i++) {
+      if (SameRegName(theirs->keys[i].path, key.path)) theirs->keys.erase(theirs->keys.begin() + ptrdiff_t(i--));
+    }
+  }
+  for (const RegKey& key : mine.keys) {
+    const RegKey* before = FindRegKey(base, key.path);
+    RegKey* after = FindRegKey(theirs, key.path);
+    if (after == nullptr) {
+      // A key the other saver removed comes back only where this one changed it.
+      if (before == nullptr || KeyChanged(key, *before)) theirs->keys.push_back(key);
+      continue;
+    }
+    for (const RegValue& value : key.values) {
+      const RegValue* old = FindNamedValue(before, value.name);
+      if (old == nullptr || !SameValue(*old, value)) SetValue(after, value);
+    }
+    if (before == nullptr) continue;
+    for (const RegValue& value : before->values) {
+      if (FindNamedValue(&key, value.name) == nullptr) RemoveValue(after, value.name);
+    }
+  }
+}
+
+// Savers take turns from their look at the file to its replacement. The lock is held on the
+// file's folder, in which every save replaces the file, so no lock file is left behind; where the
+// folder cannot be locked the save goes on unlocked.
+struct FolderLock {
+  explicit FolderLock(const std::string& target)
+      : fd(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    while (fd >= 0 && flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FolderLock() {
+    if (fd >= 0) close(fd);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  int fd;
+};
+
+// The file as it is now, with this saver's changes: false when it has become unusable.
+bool TakeInOtherSaves(ParsedFile* parsed, RegFile* file) {
+  if (parsed->filled && SameStamp(CurrentStamp(parsed->path), parsed->stamp)) return true;
+  FileStamp stamp;
+  RegFile current = LoadRegFile(parsed->path, &stamp);
+  if (current.state == FileState::Unusable) {
+    SayOnce(parsed, parsed->path, current.problem + "; ignored and left untouched");
+    return false;
+  }
+  LayChangesOver(parsed->filled ? parsed->file : RegFile{}, *file, &current);
+  *file = std::move(current);
+  return true;
+}
+
 }  // namespace
 
 int (*regRename)(const char* from, const char* to) = std::rename;
 
 LSTATUS SaveRegFile(ParsedFile* parsed, RegFile file) {
   std::string target = FinalTarget(parsed->path);
+  if (!MakeFolders(target)) {
+    std::fprintf(stderr, "registry: cannot create the folder of %s: %s\n", target.c_str(),
+                 std::strerror(errno));
+    return ERROR_ACCESS_DENIED;
+  }
+  FolderLock lock(target);
   struct stat old;
   bool replacing = stat(target.c_str(), &old) == 0;
   if (replacing && IsReadOnly(target, old)) {
     SayOnce(parsed, target, "read-only; the settings are not saved");
     return ERROR_ACCESS_DENIED;
   }
+  if (!TakeInOtherSaves(parsed, &file)) return ERROR_ACCESS_DENIED;
   std::string bytes;
   LSTATUS status = StorableBytes(file, &bytes);
   if (status == ERROR_NOT_ENOUGH_QUOTA) {
     std::fprintf(stderr, "registry: %s would grow larger than 16 MB; the change is not saved\n", target.c_str());
   }
   if (status != ERROR_SUCCESS) return status;
-  if (!MakeFolders(target)) {
-    std::fprintf(stderr, "registry: cannot create the folder of %s: %s\n", target.c_str(),
-                 std::strerror(errno));
-    return ERROR_ACCESS_DENIED;
-  }
   struct stat written;
   int error = ReplaceByRename(target, bytes, replacing, old, &written);
   if (error != 0 && replacing && RenameImpossible(error)) {

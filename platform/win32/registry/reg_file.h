@@ -52,7 +52,9 @@ const RegFile& ReadRegFile(const std::string& path, ParsedFile* parsed);
 // rename cannot replace the file (bind-mounted on its own, a folder this user may not write) it
 // is written over in place, which is said once. What the file could not hold or read back as it
 // was is refused (ERROR_NOT_ENOUGH_QUOTA, ERROR_INVALID_PARAMETER) and nothing is written. On
-// success what was written stands as the file's parse: it needs none.
+// success what was written stands as the file's parse: it needs none. Savers take turns (a lock
+// on the file's folder), and one that finds the file changed since it read it lays its own
+// changes over what the other saved, so neither loses the other's keys.
 LSTATUS SaveRegFile(ParsedFile* parsed, RegFile file);
 
 // How a save replaces the file: rename(), but tests make it fail as it fails where it cannot.

@@ -177,13 +177,12 @@ std::string Lowered(std::string text) {
 // Returns an empty string when the text parses, else what is wrong with it. A file of blank
 // lines, an empty one among them, holds no keys. A key named twice gathers the values of both;
 // the keys are found through an index, so a file of many keys parses in linear time.
-std::string ParseRegText(const std::string& content, RegFile* file) {
+std::string ParseRegText(Text content, RegFile* file) {
   std::vector<std::string> lines = LogicalLines(content);
   size_t first = 0;
   while (first < lines.size() && lines[first].empty()) first++;
   if (first == lines.size()) return "";
   Text header = lines[first];
-  if (header.compare(0, 3, "\xEF\xBB\xBF") == 0) header.remove_prefix(3);
   if (header != kHeader4 && header != kHeader5) {
     return "not a REGEDIT4 file (first line must be REGEDIT4 or Windows Registry Editor Version 5.00)";
   }
@@ -232,12 +231,15 @@ void AppendUtf8(uint32_t code, std::string* out) {
   }
 }
 
-// UTF-16LE (after its byte-order mark) into UTF-8; false on an odd length or a lone surrogate.
-bool Utf16ToUtf8(Text bytes, std::string* out) {
+// UTF-16 (after its byte-order mark) into UTF-8; false on an odd length or a lone surrogate.
+bool Utf16ToUtf8(Text bytes, bool bigEndian, std::string* out) {
   if (bytes.size() % 2 != 0) return false;
   out->clear();
   out->reserve(bytes.size() / 2);
-  auto unit = [&](size_t i) { return uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8; };
+  const size_t low = bigEndian ? 1 : 0;
+  auto unit = [&](size_t i) {
+    return uint32_t(uint8_t(bytes[i + low])) | uint32_t(uint8_t(bytes[i + 1 - low])) << 8;
+  };
   for (size_t i = 0; i < bytes.size(); i += 2) {
     uint32_t code = unit(i);
     if (code >= 0xDC00 && code <= 0xDFFF) return false;
@@ -271,14 +273,14 @@ long NextUtf8(Text text, size_t* i) {
   return long(code);
 }
 
-// UTF-8 into UTF-16LE with a byte-order mark. Values set through the ANSI calls may hold bytes
+// UTF-8 into UTF-16 with a byte-order mark. Values set through the ANSI calls may hold bytes
 // that are no UTF-8; each such byte is taken as the character of the same number (Latin-1).
-std::string Utf8ToUtf16(Text text) {
-  std::string out = "\xFF\xFE";
+std::string Utf8ToUtf16(Text text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
   out.reserve(2 + text.size() * 2);
   auto put = [&](uint32_t unit) {
-    out += char(unit & 0xFF);
-    out += char(unit >> 8);
+    out += char(bigEndian ? unit >> 8 : unit & 0xFF);
+    out += char(bigEndian ? unit & 0xFF : unit >> 8);
   };
   for (size_t i = 0; i < text.size();) {
     long code = NextUtf8(text, &i);
@@ -372,25 +374,36 @@ std::string RegText(const RegFile& file, RegLayout layout) {
 
 }  // namespace
 
-// Regedit ends its lines with CR LF.
 std::string RegBytes(const RegFile& file, RegLayout layout) {
   std::string text = RegText(file, layout);
-  if (file.encoding == Encoding::Utf8) return text;
-  std::string crlf;
-  crlf.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
+  if (file.crlf) {
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    text.swap(crlf);
   }
-  return Utf8ToUtf16(crlf);
+  if (file.encoding != Encoding::Utf8) return Utf8ToUtf16(text, file.encoding == Encoding::Utf16BigEndian);
+  return file.byteOrderMark ? "\xEF\xBB\xBF" + text : text;
 }
 
 std::string ParseRegBytes(const std::string& bytes, RegFile* file) {
-  if (bytes.compare(0, 2, "\xFF\xFE") != 0) return ParseRegText(bytes, file);
-  file->encoding = Encoding::Utf16;
+  Text body = bytes;
   std::string text;
-  if (!Utf16ToUtf8(Text(bytes).substr(2), &text)) return "not valid UTF-16 text";
-  return ParseRegText(text, file);
+  bool bigEndian = body.compare(0, 2, "\xFE\xFF") == 0;
+  if (bigEndian || body.compare(0, 2, "\xFF\xFE") == 0) {
+    file->encoding = bigEndian ? Encoding::Utf16BigEndian : Encoding::Utf16;
+    if (!Utf16ToUtf8(body.substr(2), bigEndian, &text)) return "not valid UTF-16 text";
+    body = text;
+  } else if (body.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    file->byteOrderMark = true;
+    body.remove_prefix(3);
+  }
+  size_t lineEnd = body.find('\n');
+  file->crlf = lineEnd != Text::npos && lineEnd > 0 && body[lineEnd - 1] == '\r';
+  return ParseRegText(body, file);
 }
 
 bool SameRegContent(const RegFile& a, const RegFile& b) {

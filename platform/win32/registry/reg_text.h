@@ -1,5 +1,5 @@
 // The registry's text formats: REGEDIT4 and regedit's own UTF-16LE export (version 5 header),
-// parsed into keys and values and written back the same way. Key paths and value names compare
+// in UTF-8 or UTF-16 of either byte order, parsed into keys and values and written back the same way. Key paths and value names compare
 // without regard to ASCII case, as on Windows.
 #pragma once
 
@@ -22,14 +22,17 @@ struct RegKey {
 enum class FileState { Missing, Loaded, Unusable };
 
 // How the file was written, so a save writes it back the same way: regedit's own export is
-// UTF-16LE with a byte-order mark and the version 5 header.
-enum class Encoding { Utf8, Utf16 };
+// UTF-16LE with a byte-order mark and the version 5 header; other editors save UTF-16BE, or UTF-8
+// behind a byte-order mark, and end lines with CR LF.
+enum class Encoding { Utf8, Utf16, Utf16BigEndian };
 
 struct RegFile {
   FileState state = FileState::Missing;
   std::string problem;  // why it is Unusable
   std::vector<RegKey> keys;
   Encoding encoding = Encoding::Utf8;
+  bool byteOrderMark = false;  // of a UTF-8 file; a UTF-16 one always has one
+  bool crlf = false;
   bool version5 = false;
 };
 

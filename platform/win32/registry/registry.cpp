@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/command_options.h"
 #include "platform/win32/registry/reg_file.h"
 
 namespace {
@@ -141,10 +140,6 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, co
   return HandOut(path, machineWide, result);
 }
 
-namespace {
-
-}  // namespace
-
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                          LPDWORD dataSize) {
   OpenKey* open = FindOpenKey(key);
@@ -156,15 +151,6 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
   if (value == nullptr && open->machineWide) {
     value = FindValue(ReadRegFile(MachineFilePath(), &machineFile), open->path, name);
   }
-  RegValue given;  // --fit, --fill or --wide stands in for the stored "fit" in this run
-  if (const char* fit = SameRegName(name, "fit") ? Win32CommandLineFit() : nullptr) {
-    given = RegValue{name, REG_SZ, std::vector<BYTE>(fit, fit + std::strlen(fit) + 1)};
-    value = &given;
-  }
-  RegValue standIn{name, REG_BINARY, {}};  // the defaults a first run's overrides stand on
-  if (value == nullptr && SameRegName(name, "settings") && Win32SettingsInPlaceOfNone(&standIn.data)) {
-    value = &standIn;
-  }
   if (value == nullptr) return ERROR_FILE_NOT_FOUND;
   if (type != nullptr) *type = value->type;
   DWORD needed = DWORD(value->data.size());
@@ -175,7 +161,6 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
   }
   if (data != nullptr && needed > 0) std::memcpy(data, value->data.data(), needed);
   *dataSize = needed;
-  if (data != nullptr && SameRegName(name, "settings")) Win32SettingsRead(key, data, needed);
   return ERROR_SUCCESS;
 }
 
@@ -186,7 +171,6 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE
   if (data == nullptr && dataSize > 0) return ERROR_INVALID_PARAMETER;
   RegValue value{valueName != nullptr ? valueName : "", type,
                  std::vector<BYTE>(data, data + (data != nullptr ? dataSize : 0))};
-  if (SameRegName(value.name, "settings")) Win32UnpatchWrittenSettings(value.data.data(), uint32_t(value.data.size()));
   return ChangeUserFile([&](RegFile* file) {
     RegKey* target = FindRegKey(file, open->path);
     if (target == nullptr) {

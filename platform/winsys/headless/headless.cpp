@@ -58,5 +58,5 @@ const WinsysDriver winsysHeadlessDriver = {
     HeadlessFrameSeen,
     HeadlessWaitUnseen,    nullptr,
     nullptr,
-    nullptr,
+    nullptr,    nullptr,
 };

@@ -277,7 +277,8 @@ const char* WinsysSdlVideoDriver() {
 // vsync works, the present has already waited and this sleeps little or not at all.
 void WinsysPaceToRefreshRate() {
   SDL_DisplayMode mode = {};
-  WinsysPaceFrame(SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
+  if (!WinsysSdlRunning()) WinsysPaceFrame(WinsysX11RefreshRate());
+  else WinsysPaceFrame(SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
 }
 
 Win32Window* WinsysWindowFromSdlId(uint32_t sdlWindowId) {
@@ -396,5 +397,5 @@ const WinsysDriver winsysSdlDriver = {
     SdlFrameSeen,
     SdlWaitUnseen,    nullptr,
     nullptr,
-    nullptr,
+    nullptr,    nullptr,
 };

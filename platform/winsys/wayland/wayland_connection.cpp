@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "fractional-scale-v1-client-protocol.h"
-#include "platform/win32/command_options.h"
+#include "hints.h"
 #include "platform/winsys/wayland/wayland_driver.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -27,8 +27,7 @@ bool WaylandWanted() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (!NonEmpty(std::getenv("WAYLAND_DISPLAY"))) return false;
   if (NonEmpty(driver) && std::strcmp(driver, "wayland") != 0) return false;
-  const Win32Options& options = Win32CommandLineOptions();
-  return options.windowId == nullptr && !options.root && !NonEmpty(std::getenv("XSCREENSAVER_WINDOW"));
+  return HintText(kHintWindowId) == nullptr && !HintFlag(kHintRoot) && HintText("XSCREENSAVER_WINDOW") == nullptr;
 }
 
 void Ping(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }

@@ -59,6 +59,7 @@ struct WaylandOutput {
   bool configured;
   int pixelWidth, pixelHeight;  // the buffer size that shows it at the output's own resolution
   wl_callback* frameCallback;  // a frame is on its way; none is drawn until it is done
+  bool missedFrame;  // a frame was shown without this output: the next one damages all of it
   ShmBufferSet copies;  // when the shared frames do not have this output's size
   bool barsDrawn[kBuffersPerSet];
   unsigned serial;  // the surface's, for a GPU device that keeps its own per surface

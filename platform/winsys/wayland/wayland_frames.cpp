@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "platform/record/frame_count.h"
-#include "platform/win32/command_options.h"
+#include "hints.h"
 #include "platform/winsys/frame_pacing.h"
 #include "platform/winsys/wayland/wayland_driver.h"
 #include "platform/winsys/frame_pixels.h"
@@ -80,10 +80,19 @@ void AskForFrameCallback(WaylandOutput* output) {
   wl_callback_add_listener(output->frameCallback, &waylandFrameListener, output);
 }
 
-void Commit(WaylandOutput* output, ShmBuffer* buffer) {
+// `changedCount` rectangles of the buffer differ from what the output shows (-1: all of it).
+void Commit(WaylandOutput* output, ShmBuffer* buffer, const RECT* changed, int changedCount) {
   buffer->busy = true;
   wl_surface_attach(output->surface, buffer->buffer, 0, 0);
-  wl_surface_damage_buffer(output->surface, 0, 0, INT32_MAX, INT32_MAX);
+  if (changedCount < 0 || output->missedFrame) {
+    wl_surface_damage_buffer(output->surface, 0, 0, INT32_MAX, INT32_MAX);
+  } else {
+    for (int i = 0; i < changedCount; ++i) {
+      const RECT& r = changed[i];
+      wl_surface_damage_buffer(output->surface, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+  }
+  output->missedFrame = false;
   AskForFrameCallback(output);
   wl_surface_commit(output->surface);
 }
@@ -126,7 +135,7 @@ bool WaylandCreate(Win32Window* window) {
     return false;
   }
   wayland.window = window;
-  wayland.background = Win32CommandLineOptions().background;
+  wayland.background = HintFlag(kHintBackground);
   // Nothing would ever show, and only SIGTERM would end it: a script should learn at once.
   if (wayland.background && !WaylandHasLayerShell()) {
     std::fprintf(stderr, "The compositor offers no layer shell: --background has no background layer to draw on.\n");
@@ -157,16 +166,26 @@ void WaylandWindowCall(Win32Window*) {}
 // Surfaces show frames only: until the first, the outputs stay as they are.
 void WaylandPresentSurface(Win32Window*) {}
 
-void WaylandShowFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
-                      bool waitForRetrace) {
+void WaylandShowChangedFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                             bool waitForRetrace, const RECT* changed, int changedCount) {
   window->showsFrames = true;
   if (wayland.window != window || wayland.broken || pixels == nullptr || width <= 0 || height <= 0) return;
   for (WaylandOutput& output : wayland.outputs) {
-    if (!Ready(output)) continue;
+    if (!Ready(output)) {
+      output.missedFrame = true;
+      continue;
+    }
     ShmBuffer* buffer = BufferFor(&output, pixels, width, height, pitchBytes);
-    if (buffer != nullptr) Commit(&output, buffer);
+    // A copy resampled to the output's size changes where it likes.
+    const bool own = buffer == FrameBufferOf(pixels);
+    if (buffer != nullptr) Commit(&output, buffer, changed, own ? changedCount : -1);
   }
   AfterFrame(waitForRetrace);
+}
+
+void WaylandShowFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                      bool waitForRetrace) {
+  WaylandShowChangedFrame(window, pixels, width, height, pitchBytes, waitForRetrace, nullptr, -1);
 }
 
 bool WaylandOutputSize(Win32Window*, int* width, int* height) {
@@ -330,4 +349,5 @@ const WinsysDriver winsysWaylandDriver = {
     WaylandDeviceSurfaces,
     WaylandDeviceSurfaceCommitting,
     WaylandDeviceFrameShown,
+    WaylandShowChangedFrame,
 };

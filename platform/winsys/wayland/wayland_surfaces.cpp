@@ -102,6 +102,7 @@ void WaylandCreateSurface(WaylandOutput* output) {
   static unsigned lastSerial = 0;
   output->surface = wl_compositor_create_surface(wayland.compositor);
   output->serial = ++lastSerial;
+  output->missedFrame = true;  // its first frame is all new
   if (wayland.viewporter != nullptr) output->viewport = wp_viewporter_get_viewport(wayland.viewporter, output->surface);
   if (wayland.fractionalScaleManager != nullptr) {
     output->fractionalScale =

@@ -21,9 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/win32/command_options.h"
 #include "platform/winsys/winsys.h"
 #include "platform/winsys/frame_pixels.h"
+#include "hints.h"
 #include "platform/winsys/x11/x11_xlib.h"
 
 namespace {
@@ -393,19 +393,53 @@ unsigned long WinsysX11WindowVisual(unsigned long id) {
 }
 
 unsigned long WinsysSaverHostWindowId() {
-  const Win32Options& options = Win32CommandLineOptions();
   // The daemon's window stands in for the root window (it covers it), as for every hack.
-  unsigned long id = Win32ParseWindowId(options.windowId);
-  if (id == 0) id = Win32ParseWindowId(std::getenv("XSCREENSAVER_WINDOW"));
-  if (id == 0 && (options.root || options.background)) id = RootWindowId();
+  unsigned long id = HintWindowId(kHintWindowId);
+  if (id == 0) id = HintWindowId("XSCREENSAVER_WINDOW");
+  if (id == 0 && (HintFlag(kHintRoot) || HintFlag(kHintBackground))) id = RootWindowId();
   return id;
+}
+
+bool WinsysX11HostSession() {
+  const unsigned long id = WinsysSaverHostWindowId();
+  int width = 0, height = 0;
+  return id != 0 && X11WindowSize(id, &width, &height);
+}
+
+int WinsysX11RefreshRate() {
+  static const int rate = X11RefreshRate();
+  return rate;
 }
 
 int WinsysX11ConnectionFd() { return xlib.display != nullptr ? ConnectionNumber(xlib.display) : -1; }
 
 namespace {
 
-void X11Present(unsigned long id, const uint32_t* pixels, int width, int height, int pitchBytes) {
+// Puts `count` rectangles of `image` (all of it when count < 0) at their place in the fit.
+void PutRects(const HostWindow* host, XImage* image, bool shared, const WinsysRect& fit, const RECT* rects, int count) {
+  const RECT whole{0, 0, fit.width, fit.height};
+  if (count < 0) {
+    rects = &whole;
+    count = 1;
+  }
+  Window window = Window(host->id);
+  for (int i = 0; i < count; ++i) {
+    const RECT& r = rects[i];
+    const unsigned w = unsigned(r.right - r.left), h = unsigned(r.bottom - r.top);
+    if (shared) {
+      // One completion for the last put tells that the server is done with the image.
+      xlib.shmPutImage(xlib.display, window, host->gc, image, int(r.left), int(r.top), fit.x + int(r.left),
+                       fit.y + int(r.top), w, h, i + 1 == count ? True : False);
+    } else {
+      xlib.putImage(xlib.display, window, host->gc, image, int(r.left), int(r.top), fit.x + int(r.left),
+                    fit.y + int(r.top), w, h);
+    }
+  }
+}
+
+// `changedCount` rectangles of the frame changed since the window showed the last (-1: all).
+void X11Present(unsigned long id, const uint32_t* pixels, int width, int height, int pitchBytes,
+                const RECT* changed = nullptr, int changedCount = -1) {
   if (pixels == nullptr || width <= 0 || height <= 0) return;
   AwaitCompletion(id);
   HostWindow* host = AdoptHost(id);
@@ -420,16 +454,13 @@ void X11Present(unsigned long id, const uint32_t* pixels, int width, int height,
     image = host->image;
   }
   TrapErrors trap;
+  // Bars drawn again (a resize, an exposure) or a frame scaled to the window: all of it is put.
+  if (host->barsDirty || fit.width != width || fit.height != height) changedCount = -1;
   if (host->barsDirty) DrawBars(host, fit);
-  Window window = Window(host->id);
-  if (direct || host->shared) {
-    xlib.shmPutImage(xlib.display, window, host->gc, image, 0, 0, fit.x, fit.y, unsigned(fit.width),
-                     unsigned(fit.height), True);
-    host->awaitingCompletion = true;
-  } else {
-    xlib.putImage(xlib.display, window, host->gc, image, 0, 0, fit.x, fit.y, unsigned(fit.width),
-                  unsigned(fit.height));
-  }
+  if (changedCount == 0) return;
+  const bool shared = direct || host->shared;
+  PutRects(host, image, shared, fit, changed, changedCount);
+  if (shared) host->awaitingCompletion = true;
   xlib.flush(xlib.display);
   // The next frame is drawn into these very pixels.
   if (direct) AwaitCompletion(id);
@@ -495,12 +526,17 @@ void X11PresentSurface(Win32Window* window) {
              window->surfaceWidth * 4);
 }
 
-void X11ShowFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
-                  bool waitForRetrace) {
+void X11ShowChangedFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                         bool waitForRetrace, const RECT* changed, int changedCount) {
   if (XWindowOf(window) == 0) return;
   window->showsFrames = true;
-  X11Present(XWindowOf(window), pixels, width, height, pitchBytes);
+  X11Present(XWindowOf(window), pixels, width, height, pitchBytes, changed, changedCount);
   if (waitForRetrace) WinsysPaceToRefreshRate();
+}
+
+void X11ShowFrame(Win32Window* window, const uint32_t* pixels, int width, int height, int pitchBytes,
+                  bool waitForRetrace) {
+  X11ShowChangedFrame(window, pixels, width, height, pitchBytes, waitForRetrace, nullptr, -1);
 }
 
 bool X11OutputSize(Win32Window* window, int* width, int* height) {
@@ -536,6 +572,13 @@ void X11WaitUnseen(Win32Window* window, DWORD milliseconds) {
   poll(&descriptor, 1, int(milliseconds));
 }
 
+// The session of a hack drawing into the daemon's window: the daemon takes the input and shows
+// the pointer; the screen is the root window.
+void X11WaitForEvents(DWORD milliseconds) { WinsysWaitOnConnections(milliseconds); }
+bool X11PointerWindow(Win32Window**, POINT*) { return false; }
+bool X11ScreenSize(int* width, int* height) { return X11WindowSize(RootWindowId(), width, height); }
+void X11ShowCursor(bool) {}
+
 }  // namespace
 
 // The host window itself, on our own connection, for a device that draws with OpenGL.
@@ -563,16 +606,17 @@ const WinsysDriver winsysX11HostDriver = {
     X11FreeSharedFrame,
     nullptr,
     X11PumpEvents,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    X11WaitForEvents,
+    X11PointerWindow,
+    X11ScreenSize,
+    X11ShowCursor,
     false,
     X11NativeWindow,
     X11FrameSeen,
     X11WaitUnseen,    nullptr,
     nullptr,
     nullptr,
+    X11ShowChangedFrame,
 };
 
 bool WinsysForeignWindowSize(unsigned long id, int* width, int* height) { return X11WindowSize(id, width, height); }

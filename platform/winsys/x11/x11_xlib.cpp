@@ -1,12 +1,13 @@
-// The Xlib table: libX11's and libXext's calls (MIT-SHM, DPMS) loaded through SDL, and the
-// connection of our own the X11 host draws on.
+// The Xlib table: libX11's, libXext's (MIT-SHM, DPMS) and libXrandr's calls, and the connection of
+// our own the X11 host draws on.
 #include "platform/winsys/x11/x11_xlib.h"
 
-#include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "hints.h"
 #include "platform/winsys/winsys.h"
 
 Xlib xlib;
@@ -19,14 +20,24 @@ int X11RecordError(Display*, XErrorEvent*) {
 
 namespace {
 
+void* Open(const char* name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
+
+// The display SDL would show on unless told otherwise.
+bool XDisplayWanted() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const char* display = std::getenv("DISPLAY");
+  const bool sdlOnX11 = driver == nullptr || driver[0] == '\0' || std::strcmp(driver, "x11") == 0;
+  return sdlOnX11 && display != nullptr && display[0] != '\0';
+}
+
 template <typename F>
 bool Load(void* library, F* function, const char* name) {
-  *function = reinterpret_cast<F>(SDL_LoadFunction(library, name));
+  *function = reinterpret_cast<F>(dlsym(library, name));
   return *function != nullptr;
 }
 
 bool LoadSharedMemory() {
-  xlib.extensions = SDL_LoadObject("libXext.so.6");
+  xlib.extensions = Open("libXext.so.6");
   void* e = xlib.extensions;
   if (e == nullptr) return false;
   bool loaded = Load(e, &xlib.shmQueryExtension, "XShmQueryExtension") &&
@@ -35,11 +46,11 @@ bool LoadSharedMemory() {
                 Load(e, &xlib.shmDetach, "XShmDetach") && Load(e, &xlib.shmPutImage, "XShmPutImage");
   if (!loaded || !xlib.shmQueryExtension(xlib.display)) return false;
   xlib.completionEvent = xlib.shmGetEventBase(xlib.display) + ShmCompletion;
-  return std::getenv("VESPERGLEN_NO_SHM") == nullptr;
+  return !HintFlag("VESPERGLEN_NO_SHM");
 }
 
 bool LoadDpms() {
-  if (xlib.extensions == nullptr) xlib.extensions = SDL_LoadObject("libXext.so.6");
+  if (xlib.extensions == nullptr) xlib.extensions = Open("libXext.so.6");
   void* e = xlib.extensions;
   if (e == nullptr) return false;
   int eventBase = 0, errorBase = 0;
@@ -52,8 +63,8 @@ bool LoadDpms() {
 bool OpenXlib() {
   if (xlib.tried) return xlib.display != nullptr;
   xlib.tried = true;
-  if (std::strcmp(WinsysSdlVideoDriver(), "x11") != 0) return false;
-  xlib.library = SDL_LoadObject("libX11.so.6");
+  if (!XDisplayWanted()) return false;
+  xlib.library = Open("libX11.so.6");
   void* l = xlib.library;
   if (l == nullptr) return false;
   bool loaded = Load(l, &xlib.openDisplay, "XOpenDisplay") &&
@@ -68,4 +79,23 @@ bool OpenXlib() {
   if (xlib.display != nullptr) xlib.sharedMemory = LoadSharedMemory();
   if (xlib.display != nullptr) xlib.dpms = LoadDpms();
   return xlib.display != nullptr;
+}
+
+int X11RefreshRate() {
+  if (!OpenXlib()) return 0;
+  if (xlib.randr == nullptr) {
+    xlib.randr = Open("libXrandr.so.2");
+    void* r = xlib.randr;
+    if (r == nullptr || !Load(r, &xlib.getScreenInfo, "XRRGetScreenInfo") ||
+        !Load(r, &xlib.configCurrentRate, "XRRConfigCurrentRate") ||
+        !Load(r, &xlib.freeScreenConfigInfo, "XRRFreeScreenConfigInfo")) {
+      xlib.getScreenInfo = nullptr;
+    }
+  }
+  if (xlib.getScreenInfo == nullptr) return 0;
+  XRRScreenConfiguration* config = xlib.getScreenInfo(xlib.display, DefaultRootWindow(xlib.display));
+  if (config == nullptr) return 0;
+  const int rate = xlib.configCurrentRate(config);
+  xlib.freeScreenConfigInfo(config);
+  return rate;
 }

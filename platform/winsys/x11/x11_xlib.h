@@ -1,8 +1,10 @@
-// Platform-internal, between the X11 host's files: libX11 and libXext, loaded at run time through
-// SDL (which already depends on them), on a connection of our own.
+// Platform-internal, between the X11 host's files: libX11, libXext and libXrandr, loaded at run
+// time (SDL depends on them already), on a connection of our own. SDL's video is not needed: a
+// hack drawing into an X window runs without it.
 #pragma once
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 
 // The DPMS calls of libXext as <X11/extensions/dpms.h> declares them; its BOOL (a byte) clashes
 // with the Win32 one, so the header is not included.
@@ -42,6 +44,10 @@ struct Xlib {
   DpmsCapableCall dpmsCapable;
   DpmsInfoCall dpmsInfo;
   bool dpms;  // the server has the DPMS extension and we could load it
+  void* randr;
+  decltype(&XRRGetScreenInfo) getScreenInfo;
+  decltype(&XRRConfigCurrentRate) configCurrentRate;
+  decltype(&XRRFreeScreenConfigInfo) freeScreenConfigInfo;
 };
 
 extern Xlib xlib;
@@ -57,5 +63,8 @@ struct TrapErrors {
   int (*previous)(Display*, XErrorEvent*);
 };
 
-// Loads the calls and opens the connection once, when SDL runs on X11; false without one.
+// Loads the calls and opens the connection once, where the X display is the one to show on
+// (DISPLAY set, SDL_VIDEODRIVER unset or x11, as SDL chooses); false without one.
 bool OpenXlib();
+// The refresh rate of the X screen's current mode; 0 when not known.
+int X11RefreshRate();

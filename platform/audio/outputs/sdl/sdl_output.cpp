@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/audio/mixer.h"
@@ -37,12 +38,19 @@ void QuietenAlsa() {
   if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaMessage);
 }
 
+// Starting any subsystem connects SDL to the session bus, and only SDL_Quit lets go of it: with
+// SDL's video not running (a hack drawing through Xlib, a headless run) nothing else would.
 void QuitSubsystem() {
   if (startedSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (startedSubsystem && SDL_WasInit(0) == 0) SDL_Quit();
   startedSubsystem = false;
 }
 
 bool Available() {
+  // A silent driver asked for by name is known without starting SDL (and its bus connection,
+  // which without a session bus libdbus starts one for through the X display, and leaks).
+  const char* named = std::getenv("SDL_AUDIODRIVER");
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && named != nullptr && named[0] != '\0' && !IsRealDriver(named)) return false;
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
     QuietenAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;

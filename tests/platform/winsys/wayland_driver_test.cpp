@@ -7,17 +7,12 @@
 
 #include <cstring>
 
-#include "platform/win32/command_options.h"
 #include "platform/winsys/wayland/wayland_driver.h"
 
 namespace {
 
 bool SameRect(const WinsysRect& a, const WinsysRect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-Win32Options Parse(std::initializer_list<const char*> arguments) {
-  return Win32ParseOptions(int(arguments.size()), arguments.begin());
 }
 
 }  // namespace
@@ -65,14 +60,6 @@ TEST(WaylandDriver, KeysAreKnownByTheirPlaceOnTheKeyboard) {
   EXPECT_EQ(WaylandVirtualKey(88), WPARAM(VK_F1 + 11));
   EXPECT_EQ(WaylandVirtualKey(103), WPARAM(VK_UP));
   EXPECT_EQ(WaylandVirtualKey(999), WPARAM(0xFF));
-}
-
-TEST(WaylandDriver, BackgroundIsAnOptionOfOurs) {
-  Win32Options o = Parse({"--background"});
-  EXPECT_TRUE(o.background);
-  EXPECT_EQ(o.error, nullptr);
-  EXPECT_TRUE(Parse({"-background", "--fill"}).background);
-  EXPECT_FALSE(Parse({"/s"}).background);
 }
 
 // The compositor going away closes the saver window through the queue, so the run ends as when it

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <unistd.h>
+
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -35,6 +38,26 @@ TEST(TimeZonePlace, NamesPathsAndLinksFindTheirZonesCoordinates) {
   EXPECT_NEAR(newYork.longitude, -(74 + 0 / 60.0 + 23 / 3600.0), 1e-9);
   // A link with a place of its own in zone.tab keeps it.
   EXPECT_NEAR(PlaceOf("Arctic/Longyearbyen").latitude, 78.0, 1e-9);
+}
+
+// TZ=":/etc/localtime" and other paths name the zone file the C library reads, through any links.
+TEST(TimeZonePlace, APathInTzNamesTheZoneItsLinksLeadTo) {
+  TempDir dir;
+  std::string second = dir.File("second");
+  ASSERT_EQ(symlink("/usr/share/zoneinfo/Europe/Berlin", second.c_str()), 0);
+  ASSERT_EQ(symlink("second", dir.File("localtime").c_str()), 0);  // relative, two links deep
+  for (std::string tz : {":" + dir.File("localtime"), dir.File("localtime"), ":" + second}) {
+    TimeZonePlace berlin = PlaceOf(tz.c_str());
+    ASSERT_TRUE(berlin.found) << tz;
+    EXPECT_STREQ(berlin.zone, "Europe/Berlin");
+    EXPECT_NEAR(berlin.latitude, 52.5, 1e-9);
+  }
+  // The system's own link names the zone the system is set to, as the C library reads it.
+  char target[4096] = {};
+  if (readlink("/etc/localtime", target, sizeof target - 1) > 0 && std::strstr(target, "zoneinfo/") != nullptr) {
+    std::string name = std::strstr(target, "zoneinfo/") + 9;
+    EXPECT_EQ(PlaceOf(":/etc/localtime").zone, name);
+  }
 }
 
 TEST(TimeZonePlace, ZonesThatStandForNoPlaceFindNone) {

@@ -13,6 +13,7 @@
 
 #include "platform/d3d8/soft/rasterizer.h"
 #include "platform/d3d8/soft/software_device.h"
+#include "support/test_device.h"
 #include "support/test_vertices.h"
 
 namespace {
@@ -28,13 +29,7 @@ class Occlusion : public ::testing::Test {
   void SetUp() override {
     direct3D = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(direct3D, nullptr);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kWidth;
-    p.BackBufferHeight = kHeight;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS p = ReadableParameters(kWidth, kHeight);
     ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3D_OK);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -97,19 +92,7 @@ class Occlusion : public ::testing::Test {
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), D3D_OK);
   }
 
-  std::vector<uint32_t> Pixels() {
-    IDirect3DSurface8* surface = nullptr;
-    EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-      std::memcpy(&pixels[size_t(y) * kWidth], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, kWidth * 4);
-    }
-    surface->UnlockRect();
-    surface->Release();
-    return pixels;
-  }
+  std::vector<uint32_t> Pixels() { return BackBufferPixels(device); }
 
   void Filter(DWORD filter) {
     device->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);

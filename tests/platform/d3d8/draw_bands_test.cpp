@@ -11,6 +11,7 @@
 
 #include "platform/d3d8/soft/draw_workers.h"
 #include "platform/d3d8/soft/software_device.h"
+#include "support/test_device.h"
 #include "support/test_vertices.h"
 
 namespace {
@@ -27,15 +28,7 @@ class DrawBands : public ::testing::Test {
 
   void Create(int width, int height, D3DFORMAT format) {
     Release();
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = UINT(width);
-    p.BackBufferHeight = UINT(height);
-    p.BackBufferFormat = format;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS p = ReadableParameters(UINT(width), UINT(height), format, D3DFMT_D16);
     ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3D_OK);
     this->width = width;
     this->height = height;
@@ -140,23 +133,7 @@ class DrawBands : public ::testing::Test {
     device->EndScene();
   }
 
-  std::vector<uint32_t> Pixels() {
-    IDirect3DSurface8* surface = nullptr;
-    EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    D3DSURFACE_DESC desc;
-    surface->GetDesc(&desc);
-    const size_t rowBytes = size_t(width) * (desc.Format == D3DFMT_R5G6B5 ? 2 : 4);
-    std::vector<uint32_t> pixels((rowBytes * size_t(height) + 3) / 4);
-    for (int y = 0; y < height; ++y) {
-      std::memcpy(reinterpret_cast<uint8_t*>(pixels.data()) + size_t(y) * rowBytes,
-                  static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, rowBytes);
-    }
-    surface->UnlockRect();
-    surface->Release();
-    return pixels;
-  }
+  std::vector<uint32_t> Pixels() { return BackBufferPixels(device); }
 
   IDirect3D8* direct3D = nullptr;
   IDirect3DDevice8* device = nullptr;

@@ -10,7 +10,7 @@
 #include "platform/audio/outputs/audio_output.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/decoders/mp3_frames.h"
-#include "platform/audio_test_files.h"
+#include "platform/audio/audio_test_files.h"
 #include "support/temp_files.h"
 
 namespace {

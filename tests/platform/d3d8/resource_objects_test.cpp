@@ -9,34 +9,20 @@
 #include <vector>
 
 #include "platform/d3d8/device_choice.h"
+#include "support/test_device.h"
 
 namespace {
 
 const GUID kAnyGuid{0x1234, 5, 6, {7}};
 
-D3DPRESENT_PARAMETERS Parameters() {
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = 16;
-  p.BackBufferHeight = 16;
-  p.BackBufferFormat = D3DFMT_X8R8G8B8;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = TRUE;
-  return p;
-}
+D3DPRESENT_PARAMETERS Parameters() { return WindowedParameters(16, 16); }
 
 class BothDevices : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     direct3D = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(direct3D, nullptr);
-    D3DPRESENT_PARAMETERS p = Parameters();
-    Direct3DForceDevice(GetParam());
-    direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device);
-    Direct3DForceDevice(nullptr);
-    if (device && std::strcmp(Direct3DDeviceName(device), GetParam()) != 0) {
-      device->Release();
-      device = nullptr;
-    }
+    device = CreateNamedDevice(direct3D, GetParam(), Parameters());
     if (device == nullptr) GTEST_SKIP() << "no " << GetParam() << " device on this machine";
   }
   void TearDown() override {

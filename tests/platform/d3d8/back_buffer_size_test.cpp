@@ -8,12 +8,14 @@
 #include <cstring>
 #include <vector>
 
+#include "hints.h"
 #include "platform/d3d8/adapter_controls.h"
 #include "platform/d3d8/soft/rasterizer.h"
 #include "platform/d3d8/soft/software_device.h"
 #include "platform/win32/win32_internal.h"
 #include "platform/winsys/winsys.h"
 #include "support/temp_files.h"
+#include "support/test_device.h"
 
 namespace {
 
@@ -26,12 +28,7 @@ constexpr DWORD kClipFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 struct ScaledDevice {
   ScaledDevice(UINT width, UINT height) {
     direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
+    D3DPRESENT_PARAMETERS p = WindowedParameters(width, height);
     EXPECT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3D_OK);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -49,21 +46,11 @@ struct ScaledDevice {
   }
 
   std::vector<uint32_t> Pixels(int* width, int* height) {
-    IDirect3DSurface8* surface = nullptr;
-    EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
-    D3DSURFACE_DESC desc;
-    surface->GetDesc(&desc);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    std::vector<uint32_t> pixels(size_t(desc.Width) * desc.Height);
-    for (UINT y = 0; y < desc.Height; ++y) {
-      std::memcpy(&pixels[y * desc.Width], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, desc.Width * 4);
-    }
-    surface->UnlockRect();
-    surface->Release();
+    UINT w = 0, h = 0;
+    std::vector<uint32_t> pixels = BackBufferPixels(device, &w, &h);
     for (uint32_t& p : pixels) p &= 0x00FFFFFF;
-    *width = int(desc.Width);
-    *height = int(desc.Height);
+    *width = int(w);
+    *height = int(h);
     return pixels;
   }
 
@@ -172,6 +159,57 @@ TEST(BackBufferSize, AGivenSizeIsTheScreensAndTheDeviceGetsWhatItAsksFor) {
   SoftwareDeviceBackBufferSize(d.device, &width, &height);
   EXPECT_EQ(width, 800);
   EXPECT_EQ(height, 600);
+}
+
+// 5K and 8K screens get back buffers of their own size, drawn to the last row and column; a
+// reset moves between them.
+TEST(BackBufferSize, TheSoftwareDeviceDrawsFiveAndEightKBackBuffersWhole) {
+  IDirect3D8* direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferWidth = 5120;
+  p.BackBufferHeight = 2880;
+  p.BackBufferFormat = D3DFMT_X8R8G8B8;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3D_OK);
+  for (UINT width : {5120u, 7680u, 5120u}) {
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = width * 9 / 16;
+    ASSERT_EQ(device->Reset(&p), D3D_OK) << width;
+    int w = 0, h = 0;
+    SoftwareDeviceBackBufferSize(device, &w, &h);
+    EXPECT_EQ(w, int(width));
+    EXPECT_EQ(h, int(width * 9 / 16));
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetVertexShader(kClipFormat);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    // The right half of the lowest quarter.
+    ClipVertex v[4] = {{0, -0.5f, 0.5f, 0xFFFF8000}, {1, -0.5f, 0.5f, 0xFFFF8000}, {0, -1, 0.5f, 0xFFFF8000},
+                       {1, -1, 0.5f, 0xFFFF8000}};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ClipVertex)), D3D_OK);
+    device->EndScene();
+    IDirect3DSurface8* surface = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto pixel = [&](int x, int y) {
+      return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch +
+                                                size_t(x) * 4) & 0x00FFFFFFu;
+    };
+    EXPECT_EQ(pixel(w - 1, h - 1), 0xFF8000u) << width;
+    EXPECT_EQ(pixel(w / 2, h * 3 / 4), 0xFF8000u) << width;
+    EXPECT_EQ(pixel(w / 2 - 1, h - 1), 0u) << width;
+    EXPECT_EQ(pixel(w - 1, h * 3 / 4 - 1), 0u) << width;
+    surface->UnlockRect();
+    surface->Release();
+  }
+  p.BackBufferWidth = 8193;
+  EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->Release(), 0u);
+  direct3D->Release();
 }
 
 TEST(BackBufferSize, AViewportReachingPastTheTargetIsCroppedToIt) {

@@ -380,6 +380,86 @@ TEST_F(RegistryTest, RegeditsUnicodeExportIsReadAndWrittenBackAsItCame) {
             std::string("REGEDIT4\n\n") + kKeyLine + "\n\"dir\"=\"/opt/vesperglen\"\n");
 }
 
+// Other editors save UTF-16 big-endian, a UTF-8 byte-order mark or CR LF line ends in a
+// REGEDIT4 file; a save writes the file back as it found it.
+TEST_F(RegistryTest, ASaveKeepsTheFilesEncodingAndLineEnds) {
+  std::string bigEndian = "\xFE\xFF";
+  for (char16_t unit : std::u16string(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                                      u"[HKEY_LOCAL_MACHINE\\software\\quarvix\\screensavers\\Vesperglen]\r\n"
+                                      u"\"name\"=\"Vesperglen \u00e9t\u00e9\"\r\n")) {
+    bigEndian += char(unit >> 8);
+    bigEndian += char(unit & 0xFF);
+  }
+  WriteUser(bigEndian);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(QueryString("name"), "Vesperglen \u00e9t\u00e9");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(SetString("dir", "/opt"), ERROR_SUCCESS);
+  std::string saved = ReadTextFile(user);
+  ASSERT_EQ(saved.compare(0, 4, std::string("\xFE\xFF\0W", 4)), 0) << "not UTF-16 big-endian";
+  std::string swapped = "\xFF\xFE";  // read back through the little-endian helper
+  for (size_t i = 2; i + 1 < saved.size(); i += 2) swapped += std::string{saved[i + 1], saved[i]};
+  EXPECT_NE(Utf16Text(swapped).find(u"\"name\"=\"Vesperglen \u00e9t\u00e9\"\r\n\"dir\"=\"/opt\"\r\n"),
+            std::u16string::npos);
+
+  for (const std::string& start : {std::string("\xEF\xBB\xBFREGEDIT4\r\n"), std::string("REGEDIT4\r\n"),
+                                   std::string("\xEF\xBB\xBFREGEDIT4\n")}) {
+    std::string end = start.substr(start.size() - 2) == "\r\n" ? "\r\n" : "\n";
+    WriteUser(start + end + kKeyLine + end + "\"name\"=\"x\"" + end);
+    TouchUser();
+    ASSERT_EQ(SetString("dir", "/opt"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadTextFile(user), start + end + kKeyLine + end + "\"name\"=\"x\"" + end + "\"dir\"=\"/opt\"" + end);
+  }
+}
+
+// Two savers that read the file before either wrote it: the second keeps what the first saved.
+TEST_F(RegistryTest, SaversSavingAtOnceKeepEachOthersKeys) {
+  WriteUser(std::string("REGEDIT4\n\n") + kKeyLine + "\n\"gone\"=\"x\"\n\"kept\"=\"x\"\n");
+  RegFile mine = ReadRegFile(user, &userFile);
+  // Meanwhile another saver adds a key and a value and changes one.
+  WriteUser(std::string("REGEDIT4\n\n") + kKeyLine + "\n\"gone\"=\"x\"\n\"kept\"=\"theirs\"\n\"theirs\"=\"1\"\n\n" +
+            "[HKEY_CURRENT_USER\\Theirs]\n");
+  TouchUser();
+  RegKey* key = FindRegKey(&mine, std::string(kKeyLine).substr(1, sizeof kKeyLine - 3));
+  ASSERT_NE(key, nullptr);
+  key->values.erase(key->values.begin());  // "gone"
+  key->values.push_back(RegValue{"mine", REG_SZ, {'2', 0}});
+  mine.keys.push_back(RegKey{"HKEY_CURRENT_USER\\Mine", {}});
+  ASSERT_EQ(SaveRegFile(&userFile, mine), ERROR_SUCCESS);
+  EXPECT_EQ(ReadTextFile(user), std::string("REGEDIT4\n\n") + kKeyLine +
+                                    "\n\"kept\"=\"theirs\"\n\"theirs\"=\"1\"\n\"mine\"=\"2\"\n\n"
+                                    "[HKEY_CURRENT_USER\\Theirs]\n\n[HKEY_CURRENT_USER\\Mine]\n");
+
+  // Real savers in processes of their own, each setting values of its own many times over.
+  WriteUser("REGEDIT4\n");
+  constexpr int kSavers = 3, kSaves = 30;
+  pid_t savers[kSavers];
+  for (int s = 0; s < kSavers; s++) {
+    savers[s] = fork();
+    if (savers[s] == 0) {
+      bool ok = true;
+      for (int n = 0; n < kSaves; n++) {
+        std::string name = "saver" + std::to_string(s) + "." + std::to_string(n);
+        ok = ok && SetString(name.c_str(), "saved") == ERROR_SUCCESS;
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t saver : savers) {
+    int status = 0;
+    waitpid(saver, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  TouchUser();
+  int lost = 0;
+  for (int s = 0; s < kSavers; s++) {
+    for (int n = 0; n < kSaves; n++) {
+      lost += QueryString(("saver" + std::to_string(s) + "." + std::to_string(n)).c_str()) != "saved";
+    }
+  }
+  EXPECT_EQ(lost, 0);
+}
+
 TEST_F(RegistryTest, AnEmptyFileIsAnEmptyRegistry) {
   WriteUser("");
   testing::internal::CaptureStderr();

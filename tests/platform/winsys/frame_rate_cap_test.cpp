@@ -16,16 +16,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/command_options.h"
+#include "core/settings.h"
+#include "hints.h"
 #include "platform/winsys/frame_pacing.h"
 #include "platform/win32/kernel32/power_reply.h"
 #include "support/temp_files.h"
 
 namespace {
-
-Win32Options Parse(std::initializer_list<const char*> arguments) {
-  return Win32ParseOptions(int(arguments.size()), arguments.begin());
-}
 
 // What UPower answers to Properties.Get: one variant.
 DBusMessage* Reply(int type, const void* value) {
@@ -122,45 +119,33 @@ TEST(FrameRateCap, OnBatteryIsReadFromUPowersReplyAndAnythingElseIsMains) {
 }
 
 TEST(FrameRateCap, MaxFpsComesFromTheCommandLineElseTheRegistry) {
-  EXPECT_EQ(Parse({"--max-fps", "30", "/s"}).maxFps, 30);
-  EXPECT_EQ(Parse({"-max-fps", "0"}).maxFps, 0);
-  EXPECT_EQ(Parse({"/s"}).maxFps, -1);
-  EXPECT_STREQ(Parse({"--max-fps", "-5"}).error, "--max-fps");
-  EXPECT_STREQ(Parse({"--max-fps", "lots"}).error, "--max-fps");
-  EXPECT_STREQ(Parse({"--max-fps"}).error, "--max-fps");
-  EXPECT_NE(std::string(Win32OptionsHelp()).find("--max-fps N"), std::string::npos);
-
   TempDir dir;
+  CurrentDirGuard keepCurrentDir;
   ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vesperglen-test-bus");
   ScopedEnv user("VESPERGLEN_REGISTRY", dir.File("user.reg").c_str());
   ScopedEnv machine("VESPERGLEN_MACHINE_REGISTRY", dir.File("machine.reg").c_str());
+  WriteTextFile(dir.File("links.txt"), "link1=vesperglen.html\r\n");
   const std::string key = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\software\\quarvix\\screensavers\\Vesperglen]\n"
-                          "\"settings\"=hex:02,00,00,00,50,00,00,00,00,01,00,00,00,00,00,00,01,01,00,00\n";
-  auto readSettings = [] {
-    HKEY handle = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\quarvix\\screensavers\\Vesperglen", 0, KEY_READ, &handle),
-              ERROR_SUCCESS);
-    BYTE data[20];
-    DWORD size = sizeof data;
-    ASSERT_EQ(RegQueryValueExA(handle, "settings", nullptr, nullptr, data, &size), ERROR_SUCCESS);
-    RegCloseKey(handle);
-  };
-  Win32SetCommandLineOptions(Parse({}));
+                          "\"dir\"=\"" + dir.Path() + "\"\n";
+  BuildSettingsKeyPath();
+  ClearHints();
   WriteTextFile(dir.File("machine.reg"), key + "\"maxfps\"=dword:00000018\n");
-  readSettings();
-  EXPECT_EQ(WinsysFrameRateCap().rate, 24);
+  LoadSettings();
+  EXPECT_EQ(WinsysFrameRateCap().rate, 24) << "without a settings record too";
   WriteTextFile(dir.File("user.reg"), key + "\"maxfps\"=\"40\"\n");
-  readSettings();
+  LoadSettings();
   EXPECT_EQ(WinsysFrameRateCap().rate, 40) << "the user's value before the machine's, as text too";
-  Win32SetCommandLineOptions(Parse({"--max-fps", "15"}));
-  EXPECT_EQ(WinsysFrameRateCap().rate, 15);
-  Win32SetCommandLineOptions(Parse({"--max-fps", "0"}));
-  EXPECT_EQ(WinsysFrameRateCap().rate, 0) << "0 on the command line: the refresh rate";
-  Win32SetCommandLineOptions(Parse({}));
+  for (auto [given, cap] : {std::pair<const char*, int>{"15", 15}, {"0", 0}}) {
+    const char* arguments[] = {"--max-fps", given};
+    ASSERT_EQ(HintsFromCommandLine(2, arguments), nullptr);
+    LoadSettings();
+    EXPECT_EQ(WinsysFrameRateCap().rate, cap) << "--max-fps " << given;
+  }
+  ClearHints();
   WriteTextFile(dir.File("user.reg"), key + "\"maxfps\"=\"fast\"\n");
-  readSettings();
+  LoadSettings();
   EXPECT_EQ(WinsysFrameRateCap().rate, 0) << "not a number: no cap";
-  WinsysSetStoredMaxFps(-1);
+  ClearHints();
 }
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/audio/outputs/audio_output.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/decoders/music_source.h"
-#include "platform/audio_test_files.h"
+#include "platform/audio/audio_test_files.h"
 #include "support/odd_files.h"
 #include "support/temp_files.h"
 

@@ -17,7 +17,10 @@
 #include "platform/d3d8/device_choice.h"
 #include "platform/d3d8/gl/gl_device.h"
 #include "platform/d3d8/soft/software_device.h"
+#include "platform/winsys/winsys.h"
+#include "hints.h"
 #include "support/test_vertices.h"
+#include "support/test_device.h"
 
 namespace {
 
@@ -46,29 +49,11 @@ struct Picture {
 };
 
 D3DPRESENT_PARAMETERS Parameters(UINT width, UINT height, D3DFORMAT format) {
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = width;
-  p.BackBufferHeight = height;
-  p.BackBufferFormat = format;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = TRUE;
-  p.EnableAutoDepthStencil = TRUE;
-  p.AutoDepthStencilFormat = D3DFMT_D24S8;
-  p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  return p;
+  return ReadableParameters(width, height, format, D3DFMT_D24S8);
 }
 
 IDirect3DDevice8* MakeDevice(IDirect3D8* direct3D, const char* name, UINT width, UINT height, D3DFORMAT format) {
-  D3DPRESENT_PARAMETERS p = Parameters(width, height, format);
-  Direct3DForceDevice(name);
-  IDirect3DDevice8* device = nullptr;
-  direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device);
-  Direct3DForceDevice(nullptr);
-  if (device && std::strcmp(Direct3DDeviceName(device), name) != 0) {
-    device->Release();
-    return nullptr;
-  }
-  return device;
+  return CreateNamedDevice(direct3D, name, Parameters(width, height, format));
 }
 
 Picture ReadBack(IDirect3DDevice8* device) {
@@ -569,6 +554,54 @@ TEST_F(GlDevice, AnAskedForSizeMapsOntoALargerBackBufferAlike) {
                      });
                    }});
   CompareAll(cases);
+}
+
+// Where the driver cannot draw a back buffer the screen's size, the device draws the largest it
+// can with the picture in the same place, and says so once.
+TEST_F(GlDevice, ABackBufferPastTheDriversLimitIsDrawnAtTheLargestItTakes) {
+  auto backBuffer = [](IDirect3DDevice8* d) {
+    IDirect3DSurface8* surface = nullptr;
+    D3DSURFACE_DESC desc{};
+    EXPECT_EQ(d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
+    if (surface) surface->GetDesc(&desc), surface->Release();
+    return std::make_pair(int(desc.Width), int(desc.Height));
+  };
+  // The driver's own limit: 8K is drawn whole where it can be, else at the most it takes.
+  D3DPRESENT_PARAMETERS p = Parameters(7680, 4320, D3DFMT_X8R8G8B8);
+  ASSERT_EQ(gl->Reset(&p), D3D_OK);
+  std::pair<int, int> eightK = backBuffer(gl);
+  EXPECT_LE(eightK.first, 7680);
+  EXPECT_GE(eightK.first, 4096);
+  EXPECT_NEAR(eightK.second, eightK.first * 9 / 16, 1);
+
+  // A driver that takes 2048 a side: a 5K screen's buffer drawn at 2048 x 1152, scaled to the screen.
+  EXPECT_EQ(gl->Release(), 0u);
+  GlDeviceLimitBackBufferSide(2048);
+  AdapterForceBackBufferSize(5120, 2880);
+  testing::internal::CaptureStderr();
+  gl = MakeDevice(direct3D, "gl", 160, 120, D3DFMT_X8R8G8B8);
+  ASSERT_NE(gl, nullptr);
+  p = Parameters(160, 120, D3DFMT_X8R8G8B8);
+  EXPECT_EQ(gl->Reset(&p), D3D_OK);
+  std::string said = testing::internal::GetCapturedStderr();
+  GlDeviceLimitBackBufferSide(0);
+  EXPECT_EQ(backBuffer(gl), std::make_pair(2048, 1152));
+  EXPECT_NE(said.find("5120 x 2880"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  Plain(gl);
+  gl->BeginScene();
+  Rect(gl, 0, 0, 160, 120, 0xFFFFFFFF);
+  gl->EndScene();
+  Picture picture = ReadBack(gl);
+  // The application's whole space maps onto the smaller buffer: no bars of the device's own.
+  int first = -1, last = -1;
+  for (int x = 0; x < picture.width; ++x) {
+    if ((picture.pixels[size_t(600) * size_t(picture.width) + size_t(x)] & 0xFFFFFF) != 0xFFFFFF) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 2047);
 }
 
 TEST_F(GlDevice, AResetAndTheTexturesUploadedAgainDrawTheSamePicture) {

@@ -1,6 +1,6 @@
 // One frame through the driver and the scene state, against a recording device.
 #include "app/frame_driver.h"
-#include "scene/scene_schedule.h"
+#include "scene/scene_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ class FrameDriver : public ::testing::Test {
 };
 
 TEST_F(FrameDriver, FrameBracketsTheSceneSetsTheTwoDimensionalSpaceAndPresents) {
-  double clockBefore = sceneClock;
+  double clockBefore = sceneView.clock;
   float delta = frameDelta;  // the frame runs with the delta measured before it
   RunFrame();
   ASSERT_GE(recorder.calls.size(), 3u);
@@ -60,7 +60,7 @@ TEST_F(FrameDriver, FrameBracketsTheSceneSetsTheTwoDimensionalSpaceAndPresents) 
   D3DMATRIX view = recorder.Transform(D3DTS_VIEW);
   EXPECT_FLOAT_EQ(view._43, 50.0f);
   EXPECT_FLOAT_EQ(recorder.Transform(D3DTS_PROJECTION)._11, 2.0f / 800);
-  EXPECT_FLOAT_EQ(sceneClock, clockBefore + delta);
+  EXPECT_FLOAT_EQ(sceneView.clock, clockBefore + delta);
 }
 
 TEST_F(FrameDriver, BlankFrameClearsToBlackAndPresentsOnce) {
@@ -99,7 +99,7 @@ TEST_F(FrameDriver, EveryMonitorsViewIsDrawnInOneFrameWithTheTimeMovingOnce) {
   viewAreas[0] = RECT{0, 0, 1920, 1080};
   viewAreas[1] = RECT{1920, 0, 3200, 1024};
   viewAreaCount = 2;
-  double clockBefore = sceneClock;
+  double clockBefore = sceneView.clock;
   float delta = frameDelta;
   RunFrame();
   viewAreaCount = 0;
@@ -115,7 +115,7 @@ TEST_F(FrameDriver, EveryMonitorsViewIsDrawnInOneFrameWithTheTimeMovingOnce) {
   EXPECT_EQ(drawingViews[1].viewport.Y, 32u);
   // Bars between and around the views are cleared once, before either is drawn.
   ASSERT_GE(recorder.clears.size(), 1u);
-  EXPECT_FLOAT_EQ(sceneClock, clockBefore + delta);
+  EXPECT_FLOAT_EQ(sceneView.clock, clockBefore + delta);
 }
 
 TEST_F(FrameDriver, AnyKeyEndsTheRun) {

@@ -13,6 +13,7 @@
 #include "platform/d3d8/soft/pixel_spans.h"
 #include "platform/d3d8/soft/soft_objects.h"
 #include "platform/d3d8/soft/software_device.h"
+#include "support/test_device.h"
 #include "support/test_vertices.h"
 
 namespace {
@@ -24,14 +25,7 @@ class Rasterizer : public ::testing::Test {
   void SetUp() override {
     direct3D = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(direct3D, nullptr);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = p.BackBufferHeight = kSize;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS p = ReadableParameters(kSize, kSize, D3DFMT_X8R8G8B8, D3DFMT_D16);
     ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3D_OK);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -66,16 +60,7 @@ class Rasterizer : public ::testing::Test {
   }
 
   std::vector<uint32_t> Pixels() {
-    IDirect3DSurface8* surface = nullptr;
-    EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    std::vector<uint32_t> pixels(kSize * kSize);
-    for (UINT y = 0; y < kSize; ++y) {
-      std::memcpy(&pixels[y * kSize], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, kSize * 4);
-    }
-    surface->UnlockRect();
-    surface->Release();
+    std::vector<uint32_t> pixels = BackBufferPixels(device);
     for (uint32_t& p : pixels) p &= 0x00FFFFFF;  // the X of X8R8G8B8 carries nothing
     return pixels;
   }
@@ -563,12 +548,8 @@ struct SixteenBitTarget {
     const D3DDISPLAYMODE mode = {8, 8, 60, format};
     AdapterSetModes(&mode, 1);
     direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = p.BackBufferHeight = 8;
-    p.BackBufferFormat = format;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    D3DPRESENT_PARAMETERS p = ReadableParameters(8, 8, format);
     p.Windowed = FALSE;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     created = direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device);
     if (created != D3D_OK) return;
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -589,14 +570,9 @@ struct SixteenBitTarget {
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex));
   }
   uint16_t Stored(int x, int y) {
-    IDirect3DSurface8* surface = nullptr;
-    device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface);
-    D3DLOCKED_RECT locked;
-    surface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    std::vector<uint32_t> pixels = BackBufferPixels(device);
     uint16_t value;
-    std::memcpy(&value, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 2, 2);
-    surface->UnlockRect();
-    surface->Release();
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(pixels.data()) + (y * 8 + x) * 2, 2);
     return value;
   }
   IDirect3D8* direct3D = nullptr;
