@@ -28,6 +28,22 @@ inline void FillPatchyTexture(IDirect3DTexture8* texture, std::mt19937& random) 
   }
 }
 
+// No lighting or culling; w = z, so that triangles are drawn in perspective, and depth runs 0..1
+// over z 0.4..2.9; texels modulated by the vertex colour's alpha, minified linearly.
+inline void SetPerspectiveStates(IDirect3DDevice8* device) {
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  D3DMATRIX projection{};
+  projection._11 = projection._22 = 1.0f;
+  projection._33 = 1.16f;
+  projection._34 = 1.0f;
+  projection._43 = -0.464f;
+  device->SetTransform(D3DTS_PROJECTION, &projection);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+}
+
 inline void DrawScreenQuad(IDirect3DDevice8* device, float x0, float y0, float x1, float y1, D3DCOLOR color,
                            float repeat) {
   ScreenVertex v[4] = {{x0, y0, 0.3f, 1, color, 0, 0}, {x1, y0, 0.3f, 1, color, repeat, 0},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d8/soft/software_device.h"
+#include "support/test_device.h"
 #include "support/test_scene.h"
 
 namespace {
@@ -25,15 +26,7 @@ struct SceneOnDevice {
   void Create(IDirect3D8* direct3D, int w, int h, D3DFORMAT format) {
     width = w;
     height = h;
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = UINT(w);
-    p.BackBufferHeight = UINT(h);
-    p.BackBufferFormat = format;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS p = ReadableParameters(UINT(w), UINT(h), format, D3DFMT_D16);
     ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3D_OK);
     for (int i = 0; i < 3; ++i) MakeTexture(i, uint32_t(i));
   }
@@ -60,17 +53,7 @@ struct SceneOnDevice {
   }
 
   void SetStates() {
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    D3DMATRIX projection{};  // w = z: perspective, depth 0..1 over z 0.4..2.9
-    projection._11 = projection._22 = 1.0f;
-    projection._33 = 1.16f;
-    projection._34 = 1.0f;
-    projection._43 = -0.464f;
-    device->SetTransform(D3DTS_PROJECTION, &projection);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    SetPerspectiveStates(device);
     device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
   }
 
@@ -176,15 +159,7 @@ class ChangedTiles : public ::testing::Test {
         everything.Scribble();
       }
       if (f == 31) {
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = UINT(w);
-        p.BackBufferHeight = UINT(h);
-        p.BackBufferFormat = format;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D16;
-        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        D3DPRESENT_PARAMETERS p = ReadableParameters(UINT(w), UINT(h), format, D3DFMT_D16);
         EXPECT_EQ(kept.device->Reset(&p), D3D_OK);
         EXPECT_EQ(everything.device->Reset(&p), D3D_OK);
       }

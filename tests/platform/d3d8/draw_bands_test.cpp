@@ -56,18 +56,7 @@ class DrawBands : public ::testing::Test {
   void DrawScene(uint32_t seed, int triangles = 24) {
     std::mt19937 random(seed);
     const float w = float(width), h = float(height);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    // w = z, so that the triangles are drawn in perspective, and depth runs 0..1 over z 0.4..2.9.
-    D3DMATRIX projection{};
-    projection._11 = projection._22 = 1.0f;
-    projection._33 = 1.16f;
-    projection._34 = 1.0f;
-    projection._43 = -0.464f;
-    device->SetTransform(D3DTS_PROJECTION, &projection);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    SetPerspectiveStates(device);
     device->SetTextureStageState(0, D3DTSS_MAGFILTER, seed % 2 ? D3DTEXF_LINEAR : D3DTEXF_POINT);
     device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
