@@ -15,29 +15,14 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/decoders/music_source.h"
 #include "platform/audio/audio_test_files.h"
+#include "support/headless_mixer.h"
 #include "support/odd_files.h"
 #include "support/temp_files.h"
 
 namespace {
 
-class AudioMixer : public ::testing::Test {
+class AudioMixer : public HeadlessMixerTest {
  protected:
-  void SetUp() override {
-    ForceAudioOutput(HeadlessAudioOutput());
-    ASSERT_TRUE(BASS_Init(-1, 44100, 32, nullptr));
-    ASSERT_TRUE(BASS_Start());
-  }
-  void TearDown() override {
-    BASS_Free();
-    ForceAudioOutput(nullptr);
-  }
-
-  std::vector<float> Mix(int frames) {
-    std::vector<float> out(2 * static_cast<size_t>(frames));
-    MixAudio(out.data(), frames);
-    return out;
-  }
-
   HSAMPLE LoadWavSample(const std::vector<float>& values, DWORD max) {
     const std::string wav = MakeWav(values);
     return BASS_SampleLoad(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), max, 0);

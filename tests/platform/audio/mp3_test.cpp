@@ -11,6 +11,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/decoders/mp3_frames.h"
 #include "platform/audio/audio_test_files.h"
+#include "support/headless_mixer.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -24,24 +25,8 @@ const unsigned char* Bytes(const std::string& s) {
   return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-class Mp3Stream : public ::testing::Test {
+class Mp3Stream : public HeadlessMixerTest {
  protected:
-  void SetUp() override {
-    ForceAudioOutput(HeadlessAudioOutput());
-    ASSERT_TRUE(BASS_Init(-1, 44100, 32, nullptr));
-    ASSERT_TRUE(BASS_Start());
-  }
-  void TearDown() override {
-    BASS_Free();
-    ForceAudioOutput(nullptr);
-  }
-
-  std::vector<float> Mix(int frames) {
-    std::vector<float> out(2 * static_cast<size_t>(frames));
-    MixAudio(out.data(), frames);
-    return out;
-  }
-
   HSTREAM Open(const std::string& bytes, DWORD flags) {
     const std::string path = dir.File("music.mp3");
     WriteTextFile(path, bytes);

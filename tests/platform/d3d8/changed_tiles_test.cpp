@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "platform/d3d8/soft/software_device.h"
-#include "support/test_vertices.h"
+#include "support/test_device.h"
+#include "support/test_scene.h"
 
 namespace {
 
@@ -25,15 +26,7 @@ struct SceneOnDevice {
   void Create(IDirect3D8* direct3D, int w, int h, D3DFORMAT format) {
     width = w;
     height = h;
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = UINT(w);
-    p.BackBufferHeight = UINT(h);
-    p.BackBufferFormat = format;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS p = ReadableParameters(UINT(w), UINT(h), format, D3DFMT_D16);
     ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3D_OK);
     for (int i = 0; i < 3; ++i) MakeTexture(i, uint32_t(i));
   }
@@ -44,23 +37,9 @@ struct SceneOnDevice {
     EXPECT_EQ(device->Release(), 0u);
   }
 
-  // Opaque runs, clear runs and everything between, so that covers and trimmed spans occur.
   void Fill(IDirect3DTexture8* texture, uint32_t seed) {
     std::mt19937 random(seed);
-    for (DWORD level = 0; level < texture->GetLevelCount(); ++level) {
-      D3DSURFACE_DESC desc;
-      texture->GetLevelDesc(level, &desc);
-      D3DLOCKED_RECT locked;
-      ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
-      for (UINT y = 0; y < desc.Height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * UINT(locked.Pitch));
-        for (UINT x = 0; x < desc.Width; ++x) {
-          uint32_t alpha = (x / 8 + y / 8) % 3 == 0 ? 0 : (x / 8 + y / 8) % 3 == 1 ? 255 : random() & 255;
-          row[x] = alpha << 24 | (uint32_t(random()) & 0xFFFFFF);
-        }
-      }
-      texture->UnlockRect(level);
-    }
+    FillPatchyTexture(texture, random);
   }
 
   void MakeTexture(int index, uint32_t seed) {
@@ -70,24 +49,11 @@ struct SceneOnDevice {
   }
 
   void Quad(float x0, float y0, float x1, float y1, D3DCOLOR color, float repeat) {
-    ScreenVertex v[4] = {{x0, y0, 0.3f, 1, color, 0, 0}, {x1, y0, 0.3f, 1, color, repeat, 0},
-                         {x0, y1, 0.3f, 1, color, 0, repeat}, {x1, y1, 0.3f, 1, color, repeat, repeat}};
-    device->SetVertexShader(kScreenFormat);
-    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
+    DrawScreenQuad(device, x0, y0, x1, y1, color, repeat);
   }
 
   void SetStates() {
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    D3DMATRIX projection{};  // w = z: perspective, depth 0..1 over z 0.4..2.9
-    projection._11 = projection._22 = 1.0f;
-    projection._33 = 1.16f;
-    projection._34 = 1.0f;
-    projection._43 = -0.464f;
-    device->SetTransform(D3DTS_PROJECTION, &projection);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    SetPerspectiveStates(device);
     device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
   }
 
@@ -130,28 +96,7 @@ struct SceneOnDevice {
 
   void DrawTriangles(uint32_t seed) {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    static const DWORD kBlends[][2] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_SRCCOLOR, D3DBLEND_ONE},
-                                       {D3DBLEND_ONE, D3DBLEND_ZERO}, {D3DBLEND_DESTCOLOR, D3DBLEND_SRCALPHA}};
-    for (int i = 0; i < 12; ++i) {
-      const DWORD* blend = kBlends[random() % 4];
-      device->SetRenderState(D3DRS_SRCBLEND, blend[0]);
-      device->SetRenderState(D3DRS_DESTBLEND, blend[1]);
-      device->SetRenderState(D3DRS_ZENABLE, i % 3 != 0);
-      device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-      device->SetRenderState(D3DRS_ALPHATESTENABLE, i % 4 == 1);
-      device->SetRenderState(D3DRS_ALPHAREF, 0x60);
-      device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-      device->SetTexture(0, i % 5 == 4 ? nullptr : textures[random() % 3]);
-      SpaceVertex v[3];
-      for (SpaceVertex& corner : v) {
-        const float cw = 0.5f + 2.0f * unit(random);
-        corner = SpaceVertex{(unit(random) * 2.4f - 1.2f) * cw, (unit(random) * 2.4f - 1.2f) * cw, cw,
-                             uint32_t(random()) | 0x40000000u, unit(random) * 4.0f, unit(random) * 4.0f};
-      }
-      device->SetVertexShader(kSpaceFormat);
-      device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]);
-    }
+    for (int i = 0; i < 12; ++i) DrawRandomTriangle(device, textures, i, random);
   }
 
   IDirect3DSurface8* BackBuffer() {
@@ -214,15 +159,7 @@ class ChangedTiles : public ::testing::Test {
         everything.Scribble();
       }
       if (f == 31) {
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = UINT(w);
-        p.BackBufferHeight = UINT(h);
-        p.BackBufferFormat = format;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D16;
-        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        D3DPRESENT_PARAMETERS p = ReadableParameters(UINT(w), UINT(h), format, D3DFMT_D16);
         EXPECT_EQ(kept.device->Reset(&p), D3D_OK);
         EXPECT_EQ(everything.device->Reset(&p), D3D_OK);
       }

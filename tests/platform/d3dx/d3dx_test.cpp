@@ -160,20 +160,6 @@ TEST_F(D3dxTest, JpegScansNamingUndefinedTablesAreRefused) {
   EXPECT_TRUE(FAILED(Load(undefinedTable, 1, D3DFMT_UNKNOWN)));
 }
 
-// The declared size of a JPEG's frame, patched into a real file.
-Bytes WithFrameSize(Bytes jpeg, int width, int height) {
-  for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-      jpeg[i + 5] = static_cast<unsigned char>(height >> 8);
-      jpeg[i + 6] = static_cast<unsigned char>(height);
-      jpeg[i + 7] = static_cast<unsigned char>(width >> 8);
-      jpeg[i + 8] = static_cast<unsigned char>(width);
-      break;
-    }
-  }
-  return jpeg;
-}
-
 // Files declaring more texels than any device texture holds must not make them, whether their
 // data could fill them (run-length packets) or not.
 TEST_F(D3dxTest, PicturesLargerThanTheLargestTextureAreRefusedBeforeDecoding) {
@@ -188,7 +174,7 @@ TEST_F(D3dxTest, PicturesLargerThanTheLargestTextureAreRefusedBeforeDecoding) {
     return file;
   };
   for (const Bytes& file : {RunLengthTga(8192, 4096), tgaOf(65535, 65535), tgaOf(4097, 4096),
-                            WithFrameSize(jpeg, 65535, 65535), WithFrameSize(jpeg, 4096, 4097)}) {
+                            DeclaringSize(jpeg, 65535, 65535), DeclaringSize(jpeg, 4096, 4097)}) {
     EXPECT_TRUE(FAILED(Load(file, 1, D3DFMT_UNKNOWN)));
     EXPECT_EQ(texture, nullptr);
     Picture picture;
@@ -196,7 +182,7 @@ TEST_F(D3dxTest, PicturesLargerThanTheLargestTextureAreRefusedBeforeDecoding) {
     EXPECT_TRUE(picture.argb.empty());
   }
   EXPECT_EQ(Load(RunLengthTga(4096, 1), 1, D3DFMT_UNKNOWN), D3D_OK);
-  EXPECT_EQ(Load(WithFrameSize(jpeg, 16, 8), 1, D3DFMT_UNKNOWN), D3D_OK);
+  EXPECT_EQ(Load(DeclaringSize(jpeg, 16, 8), 1, D3DFMT_UNKNOWN), D3D_OK);
 }
 
 // Cut short, a TGA would be completed from nothing: zeros for runs, unwritten memory for raw rows.

@@ -2,7 +2,6 @@
 // cookies (also over a bus of our own), its settings and options, and one watcher a session.
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +14,7 @@
 #include "hints.h"
 #include "platform/linux/idle/idle_internal.h"
 #include "platform/win32/kernel32/power_reply.h"
+#include "support/own_bus.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -97,27 +97,6 @@ TEST(IdleWatcher, InhibitCookiesBelongToTheirCaller) {
 }
 
 namespace {
-
-// A session bus of our own (dbus-daemon).
-class OwnBus {
- public:
-  OwnBus() {
-    FILE* daemon = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-    if (daemon == nullptr) return;
-    char line[512] = {};
-    if (std::fgets(line, sizeof line, daemon) != nullptr) address = std::string(line, std::strcspn(line, "\n"));
-    if (std::fgets(line, sizeof line, daemon) != nullptr) daemonPid = std::atoi(line);
-    pclose(daemon);
-  }
-  ~OwnBus() {
-    if (daemonPid > 0) kill(daemonPid, SIGTERM);
-  }
-  bool Running() const { return !address.empty() && daemonPid > 0; }
-  std::string address;
-
- private:
-  int daemonPid = 0;
-};
 
 void Close(DBusConnection* bus) {
   dbus_connection_close(bus);

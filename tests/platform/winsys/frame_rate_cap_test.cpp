@@ -4,8 +4,6 @@
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <windows.h>
 
 #include <atomic>
@@ -20,6 +18,7 @@
 #include "hints.h"
 #include "platform/winsys/frame_pacing.h"
 #include "platform/win32/kernel32/power_reply.h"
+#include "support/own_bus.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -151,21 +150,9 @@ TEST(FrameRateCap, MaxFpsComesFromTheCommandLineElseTheRegistry) {
 namespace {
 
 // A bus of our own (dbus-daemon) with a stand-in UPower on it that answers "OnBattery".
-class FakeUPowerBus {
+class FakeUPowerBus : public OwnBus {
  public:
-  FakeUPowerBus() {
-    FILE* daemon = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-    if (daemon == nullptr) return;
-    char line[512] = {};
-    if (std::fgets(line, sizeof line, daemon) != nullptr) address = std::string(line, std::strcspn(line, "\n"));
-    if (std::fgets(line, sizeof line, daemon) != nullptr) daemonPid = std::atoi(line);
-    pclose(daemon);
-  }
-  ~FakeUPowerBus() {
-    StopService();
-    if (daemonPid > 0) kill(daemonPid, SIGTERM);
-  }
-  bool Running() const { return !address.empty() && daemonPid > 0; }
+  ~FakeUPowerBus() { StopService(); }
 
   void StartService() {
     serving = true;
@@ -178,7 +165,6 @@ class FakeUPowerBus {
     if (server.joinable()) server.join();
   }
 
-  std::string address;
   std::atomic<bool> onBattery{true};
 
  private:
@@ -222,7 +208,6 @@ class FakeUPowerBus {
     dbus_message_unref(reply);
   }
 
-  int daemonPid = 0;
   std::thread server;
   std::atomic<bool> serving{false};
   std::atomic<bool> named{false};
