@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hints.h"
 #include "platform/record/frame_count.h"
 #include "platform/win32/monitor_controls.h"
 #include "platform/winsys/wayland/wayland_driver.h"
@@ -240,22 +241,8 @@ void WinsysFreeSharedFrame(uint32_t* pixels) {
   for (const WinsysDriver* driver : kWindowDrivers) WinsysFilled(driver)->FreeSharedFrame(pixels);
 }
 
-bool WinsysStandInScreenSize(int* width, int* height) {
-  const char* text = std::getenv("VESPERGLEN_SIZE");
-  if (text == nullptr || text[0] == '\0') return false;
-  int w = 0, h = 0;
-  char tail = 0;
-  if (std::sscanf(text, "%dx%d%c", &w, &h, &tail) == 2 && w >= 1 && h >= 1 && w <= kMaxScreenSide &&
-      h <= kMaxScreenSide) {
-    *width = w;
-    *height = h;
-    return true;
-  }
-  static bool told = false;
-  if (!told) std::fprintf(stderr, "VESPERGLEN_SIZE=%s is not WxH (1 to %d each); ignored\n", text, kMaxScreenSide);
-  told = true;
-  return false;
-}
+// VESPERGLEN_SIZE: the hint store checks it and says once what it refuses.
+bool WinsysStandInScreenSize(int* width, int* height) { return HintSize("VESPERGLEN_SIZE", width, height); }
 
 bool WinsysFullScreenClientSize(Win32Window* window, int* width, int* height) {
   RECT monitors;

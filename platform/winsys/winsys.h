@@ -140,7 +140,6 @@ void WinsysX11WindowGone(unsigned long id);
 // VESPERGLEN_SIZE=WxH: the stand-in answers as if the screen, and a full-screen window on it, were
 // that size (a recorded run of a given screen without one); false when unset or not WxH.
 bool WinsysStandInScreenSize(int* width, int* height);
-constexpr int kMaxScreenSide = 16384;
 
 // ---- Placing pictures -------------------------------------------------------------------------
 // The largest rectangle of the picture's aspect inside the output, centred.
