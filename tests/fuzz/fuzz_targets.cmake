@@ -12,6 +12,8 @@ foreach(target ${VG_FUZZ_TARGETS})
   target_link_libraries(fuzz_${target} PRIVATE vg_all)
   target_include_directories(fuzz_${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+  # Defined before the top level sets the language standard, which the headers they include need.
+  set_target_properties(fuzz_${target} PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON)
 endforeach()
 
 # The Windows build's module reader: libxmp, compiled into the saver from its source package, so
