@@ -108,6 +108,8 @@ unseen() {
     wait $xvfb 2> /dev/null
     return
   fi
+  # The last case's id must not pass for this one's before the new window is made.
+  rm -f "$check/window"
   python3 scripts/lib/x11_window.py ":$display" 1024x768 "$change" signal 9 > "$check/window" &
   local client=$!
   for _ in $(seq 300); do [ -s "$check/window" ] && break; sleep 0.1; done
