@@ -215,6 +215,8 @@ bool sizesGiven = false;
 // The saver asks for a back buffer of the screen's own size, as here.
 bool UseBackBuffer(const Size& size) {
   currentSize = size;
+  // The bench sets the back buffer itself: no window whose size a frame would follow.
+  onDesktopMode = false;
   presentParameters.BackBufferWidth = UINT(size.width);
   presentParameters.BackBufferHeight = UINT(size.height);
   presentParameters.Windowed = TRUE;
