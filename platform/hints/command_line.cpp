@@ -143,6 +143,18 @@ const char* HintsFromCommandLine(int argc, const char* const* argv) {
 
 bool HelpAsked() { return HintText(kHintHelp) != nullptr; }
 
+const char* OptionValues(const char* option) {
+  static char values[96];
+  if (option == nullptr || option[0] != '-') return nullptr;
+  const std::string name = std::string("--") + (option[1] == '-' ? option + 2 : option + 1);
+  const HintInfo* hint = FindHint(name.c_str());
+  if (hint == nullptr || FromEnvironment(*hint) || hint->kind == HintKind::kFlag || hint->form[0] == '\0') {
+    return nullptr;
+  }
+  DescribeValues(*hint, values, sizeof values);
+  return values;
+}
+
 const char* HelpText() {
   static const std::string text = MakeHelp();
   return text.c_str();

@@ -15,6 +15,26 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, i
 void Win32SetArguments(int argc, char** argv);
 void Win32ResolveRegistryPaths();
 
+namespace {
+
+// The argument refused, and for an option that takes a value, the value given and what it takes.
+void SayRefused(int argc, char** argv, const char* error) {
+  const char* values = OptionValues(error);
+  const char* given = nullptr;
+  for (int i = 1; i + 1 < argc; i++) {
+    if (argv[i] == error) given = argv[i + 1];
+  }
+  if (values == nullptr) {
+    std::fprintf(stderr, "vesperglen: %s is not understood (see --help)\n", error);
+  } else if (given == nullptr) {
+    std::fprintf(stderr, "vesperglen: %s needs a value, %s (see --help)\n", error, values);
+  } else {
+    std::fprintf(stderr, "vesperglen: %s %s is not understood: it takes %s (see --help)\n", error, given, values);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const char* error = HintsFromCommandLine(argc - 1, argv + 1);
   Win32SetArguments(argc, argv);
@@ -25,7 +45,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (error != nullptr) {
-    std::fprintf(stderr, "vesperglen: %s is not understood (see --help)\n", error);
+    SayRefused(argc, argv, error);
     return 1;
   }
   // The idle watcher is a run of the system too, which reads its settings and starts it (idle_watch.h).

@@ -64,3 +64,6 @@ const char* HintsFromCommandLine(int argc, const char* const* argv);
 // True when the command line asked for the help text, which HelpText() gives.
 bool HelpAsked();
 const char* HelpText();
+// What an option of the command line that takes a value takes ("a whole number from 0 to 6", "one
+// of off|cycle|sun"), for the line that refuses a bad one; null for other arguments.
+const char* OptionValues(const char* option);

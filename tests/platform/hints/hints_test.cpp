@@ -92,6 +92,12 @@ TEST(Hints, AnOptionOfOursWithABadValueIsRefused) {
   EXPECT_EQ(Parse({"-window-id", "0X2A"}), nullptr);
   EXPECT_EQ(Parse({"-window-id", "4294967295"}), nullptr);
   EXPECT_EQ(HintWindowId(kHintWindowId), 4294967295u);
+  // The refusal can say what the option takes; switches and unknown words take nothing.
+  EXPECT_STREQ(OptionValues("--light"), "one of off|cycle|sun");
+  EXPECT_STREQ(OptionValues("-scene-time"), "a whole number from 0 to 6");
+  EXPECT_EQ(OptionValues("--root"), nullptr);
+  EXPECT_EQ(OptionValues("--colour"), nullptr);
+  EXPECT_EQ(OptionValues("/s"), nullptr);
   ClearHints();
 }
 
