@@ -26,6 +26,14 @@ struct DeviceBase : DeviceBindings<VertexBuffer, IndexBuffer> {
   }
   ~DeviceBase() override { direct3D->Release(); }
 
+  // Whether textures can be made to draw into (D3DUSAGE_RENDERTARGET); a device that can says so.
+  static constexpr bool kDrawsIntoTextures = false;
+  // The size of the surface draws go to; a device that draws into textures says which.
+  void TargetSize(UINT* width, UINT* height) const {
+    *width = parameters.BackBufferWidth;
+    *height = parameters.BackBufferHeight;
+  }
+
   virtual void StatesChanging() {}
   // Texture stage `stage`'s texture or states are about to change.
   virtual void StageChanging(DWORD) {}
@@ -107,7 +115,11 @@ struct DeviceBase : DeviceBindings<VertexBuffer, IndexBuffer> {
         !IsColorFormat(format)) {
       return D3DERR_INVALIDCALL;
     }
-    if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
+    if (usage & D3DUSAGE_DEPTHSTENCIL) return D3DERR_INVALIDCALL;
+    // A texture drawn into lives where the device draws: in the default pool, on a device that can.
+    if ((usage & D3DUSAGE_RENDERTARGET) && (!Device::kDrawsIntoTextures || pool != D3DPOOL_DEFAULT)) {
+      return D3DERR_INVALIDCALL;
+    }
     *texture = new Texture(Self(), width, height, levels, usage, format, pool);
     return D3D_OK;
   }
@@ -164,8 +176,9 @@ struct DeviceBase : DeviceBindings<VertexBuffer, IndexBuffer> {
   }
   HRESULT WINAPI SetViewport(const D3DVIEWPORT8* newViewport) override {
     if (!newViewport || newViewport->Width == 0 || newViewport->Height == 0) return D3DERR_INVALIDCALL;
-    if (uint64_t(newViewport->X) + newViewport->Width > parameters.BackBufferWidth ||
-        uint64_t(newViewport->Y) + newViewport->Height > parameters.BackBufferHeight) {
+    UINT width, height;
+    Self()->TargetSize(&width, &height);
+    if (uint64_t(newViewport->X) + newViewport->Width > width || uint64_t(newViewport->Y) + newViewport->Height > height) {
       return D3DERR_INVALIDCALL;
     }
     StatesChanging();

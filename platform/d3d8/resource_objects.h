@@ -111,7 +111,7 @@ struct DeviceSurface : DeviceChild<IDirect3DSurface8, Device> {
     return D3D_OK;
   }
   HRESULT WINAPI LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override {
-    if (!lockedRect || locked) return D3DERR_INVALIDCALL;
+    if (!lockedRect || locked || (usage & D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
     if (rect && !RectInside(rect, width, height)) return D3DERR_INVALIDCALL;
     DrawPending(this->device);
     const bool readOnly = (flags & D3DLOCK_READONLY) != 0;

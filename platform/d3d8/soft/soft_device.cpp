@@ -26,6 +26,7 @@ SoftDevice::SoftDevice(IDirect3D8* owner, D3DDEVTYPE type, HWND focusWindow, DWO
 
 SoftDevice::~SoftDevice() {
   DrawRecorded(false);
+  DrawIntoBackBuffer();
   if (HintFlag(kHintVerbose) && tiles.frameTiles > 0) {
     std::fprintf(stderr, "The software device drew %.1f%% of its tiles again; the rest kept their pixels\n",
                  100.0 * double(tiles.redrawnTiles) / double(tiles.frameTiles));
@@ -59,6 +60,14 @@ void SoftDevice::CreateBuffers() {
   depthBits = parameters.EnableAutoDepthStencil ? DepthBits(parameters.AutoDepthStencilFormat) : 0;
   depth.reset(depthBits ? static_cast<uint32_t*>(std::calloc(size_t(width) * height, sizeof(uint32_t))) : nullptr);
   if (!depth) depthBits = 0;
+  // One object throughout, as for the back buffer; the depths themselves are `depth`.
+  if (!depthSurface) {
+    depthSurface = std::make_unique<SoftSurface>(this, this, D3DFMT_D16, 1, 1, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT);
+    decltype(depthSurface->pixels)().swap(depthSurface->pixels);
+  }
+  depthSurface->format = parameters.AutoDepthStencilFormat;
+  depthSurface->width = width;
+  depthSurface->height = height;
   sharedFrameCount = 0;
   ForgetAllTiles();
 }
@@ -68,6 +77,7 @@ HRESULT SoftDevice::Reset(D3DPRESENT_PARAMETERS* presentParameters) {
   if (FAILED(result)) return result;
   parameters = *presentParameters;
   DrawRecorded(false);
+  DrawIntoBackBuffer();
   ReleaseBindings();
   CreateBuffers();
   SetDefaultStates();

@@ -34,11 +34,21 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   }
   HRESULT WINAPI Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                        DWORD stencil) override;
+  HRESULT WINAPI SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* newZStencil) override;
+  HRESULT WINAPI GetRenderTarget(IDirect3DSurface8** out) override;
+  HRESULT WINAPI GetDepthStencilSurface(IDirect3DSurface8** out) override;
   HRESULT WINAPI DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
   HRESULT WINAPI DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
                                       UINT primitiveCount) override;
 
   // ---- internals
+  static constexpr bool kDrawsIntoTextures = true;
+  SoftSurface* Target() const { return target ? target : backBuffer.get(); }
+  void TargetSize(UINT* width, UINT* height) const;
+  // Where the application's pixel x or y lands in the target: a texture is drawn as it is asked.
+  LONG TargetX(LONG x) const { return target ? x : PhysicalX(x); }
+  LONG TargetY(LONG y) const { return target ? y : PhysicalY(y); }
+  void DrawIntoBackBuffer();
   void CreateBuffers();
   void FollowWindowSize();
   RasterVertex FetchVertex(const uint8_t* vertex, const VertexLayout& layout, const D3DMATRIX& transform,
@@ -75,6 +85,11 @@ struct SoftDevice final : DeviceBase<SoftDevice, SoftSurface, SoftTexture, SoftV
   };
   std::unique_ptr<uint32_t[], FreeDepth> depth;
   int depthBits = 0;
+  // The depth buffer as the surface SetRenderTarget takes; it holds no pixels of its own.
+  std::unique_ptr<SoftSurface> depthSurface;
+  bool depthBound = true;  // draws test and write `depth` (SetRenderTarget may unbind it)
+  // A texture level draws go to, held while it is; null: the back buffer.
+  SoftSurface* target = nullptr;
   int resetCount = 0;
   int presentCount = 0;
   bool unseen = false;  // the window was not seen when the scene began: draw nothing in it

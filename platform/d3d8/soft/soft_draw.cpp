@@ -34,23 +34,25 @@ void ScalePretransformed(RasterVertex* vertices, UINT count, const BackBufferPla
 }  // namespace
 
 HRESULT SoftDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) {
-  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depthBits == 0) return D3DERR_INVALIDCALL;
+  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && (depthBits == 0 || !depthBound)) return D3DERR_INVALIDCALL;
   if (rectCount > 0 && !rects) return D3DERR_INVALIDCALL;
   if (health != kHealthy || unseen) return D3D_OK;
   DrawHeld(-1);
   const uint32_t depthMax = depthBits >= 32 ? 0xFFFFFFFFu : (1u << depthBits) - 1u;
   const uint32_t depthValue = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * double(depthMax) + 0.5);
-  const LONG width = LONG(backBuffer->width);
-  QuantiseToFormat(backBuffer->format, &color, 1);
+  const SoftSurface& surface = *Target();
+  QuantiseToFormat(surface.format, &color, 1);
   auto clearArea = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
-    x1 = std::max<LONG>({PhysicalX(x1), PhysicalX(LONG(viewport.X)), 0});
-    y1 = std::max<LONG>({PhysicalY(y1), PhysicalY(LONG(viewport.Y)), 0});
-    x2 = std::min<LONG>({PhysicalX(x2), PhysicalX(LONG(viewport.X + viewport.Width)), width});
-    y2 = std::min<LONG>({PhysicalY(y2), PhysicalY(LONG(viewport.Y + viewport.Height)), LONG(backBuffer->height)});
+    x1 = std::max<LONG>({TargetX(x1), TargetX(LONG(viewport.X)), 0});
+    y1 = std::max<LONG>({TargetY(y1), TargetY(LONG(viewport.Y)), 0});
+    x2 = std::min<LONG>({TargetX(x2), TargetX(LONG(viewport.X + viewport.Width)), LONG(surface.width)});
+    y2 = std::min<LONG>({TargetY(y2), TargetY(LONG(viewport.Y + viewport.Height)), LONG(surface.height)});
     if (x1 < x2 && y1 < y2) RecordClear(RECT{x1, y1, x2, y2}, flags, color, depthValue);
   };
+  UINT width, height;
+  TargetSize(&width, &height);
   if (rectCount == 0) {
-    clearArea(0, 0, LONG(parameters.BackBufferWidth), LONG(parameters.BackBufferHeight));
+    clearArea(0, 0, LONG(width), LONG(height));
   } else {
     for (DWORD i = 0; i < rectCount; ++i) clearArea(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
   }
@@ -126,18 +128,19 @@ RasterVertex SoftDevice::FetchVertex(const uint8_t* vertex, const VertexLayout& 
 
 void SoftDevice::BuildRasterState(bool pretransformed) {
   RasterState& s = raster;
-  s.target.pixels = backBuffer->Pixels();
-  s.target.pitch = int(backBuffer->width);
-  s.target.width = int(backBuffer->width);
-  s.target.height = int(backBuffer->height);
-  s.target.hasAlpha = backBuffer->format == D3DFMT_A8R8G8B8;
-  s.target.depth = depthBits ? depth.get() : nullptr;
-  s.target.depthPitch = int(backBuffer->width);
+  SoftSurface& surface = *Target();
+  s.target.pixels = surface.Pixels();
+  s.target.pitch = int(surface.width);
+  s.target.width = int(surface.width);
+  s.target.height = int(surface.height);
+  s.target.hasAlpha = surface.format == D3DFMT_A8R8G8B8;
+  s.target.depth = depthBits && depthBound ? depth.get() : nullptr;
+  s.target.depthPitch = int(backBuffer->width);  // the depth buffer's rows, at least as long as the target's
   s.target.depthMax = depthBits >= 32 ? 0xFFFFFFFFu : depthBits ? (1u << depthBits) - 1u : 0u;
-  s.viewportX = int(PhysicalX(LONG(viewport.X)));
-  s.viewportY = int(PhysicalY(LONG(viewport.Y)));
-  s.viewportWidth = int(PhysicalX(LONG(viewport.X + viewport.Width))) - s.viewportX;
-  s.viewportHeight = int(PhysicalY(LONG(viewport.Y + viewport.Height))) - s.viewportY;
+  s.viewportX = int(TargetX(LONG(viewport.X)));
+  s.viewportY = int(TargetY(LONG(viewport.Y)));
+  s.viewportWidth = int(TargetX(LONG(viewport.X + viewport.Width))) - s.viewportX;
+  s.viewportHeight = int(TargetY(LONG(viewport.Y + viewport.Height))) - s.viewportY;
   s.minZ = viewport.MinZ;
   s.maxZ = viewport.MaxZ;
   s.pretransformed = pretransformed;
@@ -193,7 +196,7 @@ HRESULT SoftDevice::DrawFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, c
   for (UINT i = 0; i < vertexCount; ++i) {
     transformed[i] = FetchVertex(vertices + size_t(i) * stride, layout, combined, textureTransform);
   }
-  if (layout.pretransformed) ScalePretransformed(transformed.data(), vertexCount, placement,
+  if (layout.pretransformed && !target) ScalePretransformed(transformed.data(), vertexCount, placement,
                                                  parameters.BackBufferWidth, parameters.BackBufferHeight);
   BuildRasterState(layout.pretransformed);
   RasterBegin(context, raster);

@@ -39,7 +39,7 @@ int ThreadsFor(size_t pixels) {
 
 // A draw is held when all it does is replace pixels of a 32-bit target with its shading.
 bool SoftDevice::Holdable() const {
-  return rasterSkipsUnchangedPixels && context.shadeIntoTarget && FormatBytes(backBuffer->format) == 4 &&
+  return rasterSkipsUnchangedPixels && context.shadeIntoTarget && FormatBytes(Target()->format) == 4 &&
          !assembled.empty();
 }
 
@@ -93,7 +93,8 @@ void SoftDevice::DrawRecorded(bool frameEnd) {
 void SoftDevice::DrawFrame(bool frameEnd) {
   if (frame.empty()) return;
   if (backBuffer->version != backBufferStamp) ForgetAllTiles();
-  const bool keepTiles = rasterSkipsUnchangedPixels && backBuffer->PixelCount() >= tileKeepingFrom;
+  // Tiles are the back buffer's; a frame drawn into a texture is drawn whole.
+  const bool keepTiles = rasterSkipsUnchangedPixels && !target && backBuffer->PixelCount() >= tileKeepingFrom;
   if (keepTiles) SignFrame();
   else tiles.triangles.clear();
   tiles.split = tiles.split || !frameEnd;
@@ -103,7 +104,7 @@ void SoftDevice::DrawFrame(bool frameEnd) {
     tiles.frameTiles += tiles.redraw.size();
     for (uint8_t redraw : tiles.redraw) tiles.redrawnTiles += redraw;
   }
-  threadsUsed = ThreadsFor(backBuffer->PixelCount());
+  threadsUsed = ThreadsFor(Target()->PixelCount());
   bandsUsed = threadsUsed == 1 ? 1 : threadsUsed * kBandsPerThread;
   while (int(bandContexts.size()) < bandsUsed) bandContexts.push_back(std::make_unique<RasterContext>());
   if (bandsUsed == 1) {
@@ -117,6 +118,7 @@ void SoftDevice::DrawFrame(bool frameEnd) {
     workers->Run(BandJob{drawBand, this, bandsUsed});
   }
   if (frameEnd) EndTileFrame(tiles);
+  if (target) target->Changed();
   frame.clear();
   frameCorners.clear();
   coverCount = 0;
@@ -202,9 +204,10 @@ void SoftDevice::SignFrame() {
       }
     }
     // A picture in front: where its opaque texels cover tiles whole, what lies behind them is gone.
-    // A quad that covers a whole tile reaches over two columns and two rows of them.
+    // A quad that covers a whole tile reaches over two columns and two rows of them; one that
+    // replaces pixels has settled every tile it covers already.
     const bool coversTiles = quadBox.right - quadBox.left >= 2 && quadBox.bottom - quadBox.top >= 2;
-    if (command.texture && command.cornerCount == 6 && !depthTested && coversTiles) {
+    if (command.texture && command.cornerCount == 6 && !depthTested && coversTiles && !replaces) {
       if (const uint8_t* marked = CoveredTilesOf(pairHash, command, nullptr)) SettleTiles(tiles, marked, pairHash);
     }
   }
@@ -251,7 +254,8 @@ void KeepTargetFormat(const RasterContext& c, SoftSurface& target) {
 namespace {
 
 // A clear on the rows of the context's band, in the tiles it draws.
-void DrawClear(const RasterContext& c, const SoftDevice::FrameCommand& command, SoftSurface& target, uint32_t* depth) {
+void DrawClear(const RasterContext& c, const SoftDevice::FrameCommand& command, SoftSurface& target, uint32_t* depth,
+               size_t depthPitch) {
   const RECT& a = command.area;
   const size_t width = target.width;
   for (LONG y = FirstOwnedRow(c, int(a.top)); y < a.bottom; ++y) {
@@ -273,7 +277,10 @@ void DrawClear(const RasterContext& c, const SoftDevice::FrameCommand& command, 
       }
       uint32_t* pixels = target.Pixels() + row;
       if (command.clearFlags & D3DCLEAR_TARGET) std::fill(pixels + left, pixels + right, command.color);
-      if (command.clearFlags & D3DCLEAR_ZBUFFER) std::fill(depth + row + left, depth + row + right, command.depthValue);
+      if (command.clearFlags & D3DCLEAR_ZBUFFER) {
+        uint32_t* depthRow = depth + size_t(y) * depthPitch;
+        std::fill(depthRow + left, depthRow + right, command.depthValue);
+      }
       left = right;
     }
   }
@@ -289,11 +296,12 @@ void SoftDevice::DrawBand(int band, int bandCount) {
   c.redrawTiles = drawingChangedTiles ? tiles.redraw.data() : nullptr;
   c.redrawTileRows = drawingChangedTiles ? tiles.redrawRow.data() : nullptr;
   c.tileColumns = tiles.columns;
-  const bool sixteenBit = FormatBytes(backBuffer->format) == 2;
+  SoftSurface& surface = *Target();
+  const bool sixteenBit = FormatBytes(surface.format) == 2;
   size_t triangle = 0;
   for (const FrameCommand& command : frame) {
     if (command.clear) {
-      DrawClear(c, command, *backBuffer, depth.get());
+      DrawClear(c, command, surface, depth.get(), backBuffer->width);
       continue;
     }
     RasterBegin(c, command.state);
@@ -303,7 +311,7 @@ void SoftDevice::DrawBand(int band, int bandCount) {
       if (drawingChangedTiles && !tiles.triangleNeeded[triangle]) continue;
       RasterTriangle(c, corners[i], corners[i + 1], corners[i + 2]);
     }
-    if (sixteenBit) KeepTargetFormat(c, *backBuffer);
+    if (sixteenBit) KeepTargetFormat(c, surface);
   }
 }
 

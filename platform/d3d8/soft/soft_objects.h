@@ -45,6 +45,8 @@ struct SoftSurface final : DeviceSurface<SoftDevice> {
   void PixelsUnlocked(bool) override {}
 
   uint32_t* Pixels() { return shared ? shared : pixels.data(); }
+  // The pixels may have changed: a new stamp.
+  void Changed();
   std::vector<uint32_t, PixelAllocator<uint32_t>> pixels;
   uint32_t* shared = nullptr;
   uint64_t version;  // a new stamp at every lock that may change the pixels (see soft_resources.cpp)

@@ -45,8 +45,10 @@ SoftSurface::SoftSurface(SoftDevice* owner, IUnknown* holder, D3DFORMAT pixelFor
     : DeviceSurface(owner, holder, pixelFormat, w, h, surfaceUsage, surfacePool),
       pixels(size_t(w) * h, format == D3DFMT_A8R8G8B8 ? 0u : 0xFF000000u), version(++lastPixelStamp) {}
 
+void SoftSurface::Changed() { version = ++lastPixelStamp; }
+
 uint32_t* SoftSurface::PixelsToLock(bool readOnly) {
-  if (!readOnly) version = ++lastPixelStamp;
+  if (!readOnly) Changed();
   return Pixels();
 }
 
@@ -75,7 +77,16 @@ void SoftTexture::FindVisibleColumnsOfLevels() {
   uint64_t version = 0;
   for (const SoftSurface* level : levels) version += level->version;
   if (version == visibleVersion) return;
+  visibleVersion = version;
   raster.opaque = true;
+  // Without an alpha channel every texel is opaque and visible: nothing to look for.
+  if (raster.alphaOr == 0xFF000000u) {
+    for (int i = 0; i < raster.levelCount; ++i) {
+      raster.levels[i].visibleColumns = nullptr;
+      raster.levels[i].stamp = levels[size_t(i)]->version;
+    }
+    return;
+  }
   for (int i = 0; i < raster.levelCount; ++i) {
     const RasterTextureLevel& level = raster.levels[i];
     FindVisibleColumns(level, &visibleColumns[i]);
@@ -85,5 +96,4 @@ void SoftTexture::FindVisibleColumnsOfLevels() {
       raster.opaque = ((level.texels[t] | raster.alphaOr) >> 24) == 0xFF;
     }
   }
-  visibleVersion = version;
 }
