@@ -27,7 +27,8 @@ and, where sway is installed, on a headless sway (pixman renderer) run by an ord
   off       the same at 1920x1080 with the output off for N seconds (dpms off, or sway paused
             where its headless backend cannot turn an output off: no frame callbacks either way)
 CPU is in percent of one core; "total" is saver + display server (X server or sway); wakeups are a
-second; fps is given by builds that count their frames (VESPERGLEN_FRAME_COUNT, on Wayland). Goals: unseen
+second; fps, and the display server's milliseconds a frame (what presenting a frame costs it), are
+given by builds that count their frames (VESPERGLEN_FRAME_COUNT). Goals: unseen
 (unmapped, covered, dpms) under 0.5% and 5 wakeups a second; cap30 at most 55% of window.
 
   --seconds N       measuring time per run
@@ -60,8 +61,15 @@ sway_work=""
 wpid=""
 trap 'kill $spid $wpid $xpid 2>/dev/null || true; rm -rf "$work"; [ -z "$sway_work" ] || sway_cleanup' EXIT INT TERM PIPE
 hz=$(getconf CLK_TCK)
+# The frames a run has shown so far (the first line of its VESPERGLEN_FRAME_COUNT file), or nothing.
+frames_shown() { head -n 1 "$1" 2>/dev/null || true; }
+# "fps server-ms-a-frame" from the counts at both ends and the server's ticks between; "- -" unknown.
+frame_figures() {
+  if [ -z "$1" ] || [ -z "$2" ] || [ "$2" -le "$1" ]; then echo "     -         -"; return; fi
+  awk -v f=$(($2 - $1)) -v t="$seconds" -v x="$3" -v hz="$hz" 'BEGIN { printf "%6.1f %9.2f", f / t, 1000 * x / hz / f }'
+}
 
-printf '%-6s %-9s %-9s %8s %8s %8s %9s\n' build run screen saver server total wakeups
+printf '%-6s %-9s %-9s %8s %8s %8s %9s %6s %9s\n' build run screen saver server total wakeups fps 'server ms'
 for size in 800x600 1920x1080; do
   start_xvfb "${size}x24"
   xpid=$xvfb
@@ -95,21 +103,22 @@ for size in 800x600 1920x1080; do
           for _ in $(seq 50); do [ -s "$work/window" ] && break; sleep 0.1; done
           set -- -window-id "$(cat "$work/window")" ;;
       esac
-      env DISPLAY="$display" SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$work/registry.reg" $extra \
-        "$dir/vesperglen" "$@" >/dev/null 2>&1 &
+      rm -f "$work/frames"
+      env DISPLAY="$display" SDL_AUDIODRIVER=dummy VESPERGLEN_REGISTRY="$work/registry.reg" \
+        VESPERGLEN_FRAME_COUNT="$work/frames" $extra "$dir/vesperglen" "$@" >/dev/null 2>&1 &
       spid=$!
       sleep 3
       [ -n "$wpid" ] && sleep 1.5
-      s0=$(ticks $spid); x0=$(ticks $xpid); c0=$(switches $spid)
+      s0=$(ticks $spid); x0=$(ticks $xpid); c0=$(switches $spid); f0=$(frames_shown "$work/frames")
       sleep "$seconds"
-      s1=$(ticks $spid); x1=$(ticks $xpid); c1=$(switches $spid)
+      s1=$(ticks $spid); x1=$(ticks $xpid); c1=$(switches $spid); f1=$(frames_shown "$work/frames")
       kill -TERM $spid 2>/dev/null || true
       wait $spid 2>/dev/null || true
       if [ -n "$wpid" ]; then kill $wpid 2>/dev/null || true; wait $wpid 2>/dev/null || true; fi
       rm -f "$work/window"
       awk -v n="$name" -v r="$run" -v z="$size" -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v c=$((c1 - c0)) \
-        -v t="$seconds" -v hz="$hz" \
-        'BEGIN { printf "%-6s %-9s %-9s %7.2f%% %7.1f%% %7.1f%% %9.1f\n", n, r, z, 100*s/hz/t, 100*x/hz/t, 100*(s+x)/hz/t, c/t }'
+        -v t="$seconds" -v hz="$hz" -v f="$(frame_figures "$f0" "$f1" $((x1 - x0)))" \
+        'BEGIN { printf "%-6s %-9s %-9s %7.2f%% %7.1f%% %7.1f%% %9.1f %s\n", n, r, z, 100*s/hz/t, 100*x/hz/t, 100*(s+x)/hz/t, c/t, f }'
     done
   done
   kill $xpid 2>/dev/null || true
@@ -145,10 +154,9 @@ wayland_run() {
   fi
   kill -TERM $spid 2>/dev/null || true
   wait $spid 2>/dev/null || true
-  local fps=-
-  [ -z "$f0" ] || [ -z "$f1" ] || fps=$(awk -v f=$((f1 - f0)) -v t="$seconds" 'BEGIN { printf "%.1f", f / t }')
-  awk -v n="$name" -v r="$run" -v z="$size" -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v t="$seconds" -v hz="$hz" -v f="$fps" \
-    'BEGIN { printf "%-6s %-9s %-9s %7.1f%% %7.1f%% %7.1f%%  fps %s\n", n, r, z, 100*s/hz/t, 100*x/hz/t, 100*(s+x)/hz/t, f }'
+  awk -v n="$name" -v r="$run" -v z="$size" -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v t="$seconds" -v hz="$hz" \
+    -v f="$(frame_figures "$f0" "$f1" $((x1 - x0)))" \
+    'BEGIN { printf "%-6s %-9s %-9s %7.1f%% %7.1f%% %7.1f%% %9s %s\n", n, r, z, 100*s/hz/t, 100*x/hz/t, 100*(s+x)/hz/t, "", f }'
 }
 
 for size in 800x600 1920x1080; do
