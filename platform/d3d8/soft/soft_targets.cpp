@@ -3,13 +3,9 @@
 #include "platform/d3d8/soft/soft_device.h"
 
 void SoftDevice::TargetSize(UINT* width, UINT* height) const {
-  if (target) {
-    *width = target->width;
-    *height = target->height;
-  } else {
-    *width = parameters.BackBufferWidth;
-    *height = parameters.BackBufferHeight;
-  }
+  if (!target) return DeviceBase::TargetSize(width, height);
+  *width = target->width;
+  *height = target->height;
 }
 
 namespace {
@@ -38,8 +34,8 @@ HRESULT SoftDevice::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSu
   if (target) target->AddRef();
   depthBound = newZStencil != nullptr;
   // As on every device, the viewport becomes the whole of the new target.
-  viewport = D3DVIEWPORT8{0, 0, wanted == backBuffer.get() ? parameters.BackBufferWidth : wanted->width,
-                          wanted == backBuffer.get() ? parameters.BackBufferHeight : wanted->height, 0.0f, 1.0f};
+  viewport = D3DVIEWPORT8{0, 0, 0, 0, 0.0f, 1.0f};
+  TargetSize(&viewport.Width, &viewport.Height);
   return D3D_OK;
 }
 
