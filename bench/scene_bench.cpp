@@ -43,6 +43,7 @@
 
 #include "app/frame_driver.h"
 #include "app/screen_state.h"
+#include "bench/bench_device.h"
 #include "core/app_state.h"
 #include "core/frame_clock.h"
 #include "core/random.h"
@@ -215,14 +216,7 @@ bool sizesGiven = false;
 // The saver asks for a back buffer of the screen's own size, as here.
 bool UseBackBuffer(const Size& size) {
   currentSize = size;
-  // The bench sets the back buffer itself: no window whose size a frame would follow.
-  onDesktopMode = false;
-  presentParameters.BackBufferWidth = UINT(size.width);
-  presentParameters.BackBufferHeight = UINT(size.height);
-  presentParameters.Windowed = TRUE;
-  if (FAILED(device->Reset(&presentParameters))) return false;
-  ApplyDefaultRenderStates();
-  return true;
+  return UseBenchBackBuffer(size.width, size.height);
 }
 
 bool drawEverything = false;
