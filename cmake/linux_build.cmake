@@ -104,8 +104,14 @@ if(VG_TESTS)
         target_compile_definitions(test_${test_name} PRIVATE
           VG_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
           VG_TEST_REGISTRY="${CMAKE_BINARY_DIR}/test-registry/${test_name}.reg")
+        # The content and whole-scene tests take minutes: started first, they do not leave one
+        # job running alone at the end.
+        set(test_cost 1)
+        if(test_name STREQUAL "tools")
+          set(test_cost 100)
+        endif()
         gtest_discover_tests(test_${test_name} DISCOVERY_TIMEOUT 60
-          PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+          PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" COST ${test_cost})
       endif()
     endif()
   endforeach()
