@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   windowWidth = 800;
   windowHeight = 600;
   prefer32Bit = true;
-  if (!InitDevice(nullptr) || !UseBenchBackBuffer(800, 600)) return 1;
+  if (!InitDevice(nullptr) || !UseBenchBackBuffer(windowWidth, windowHeight)) return 1;
   background = MakeTexture(1024, false, 1);
   sprite = MakeTexture(128, true, 2);
   puff = MakeTexture(64, true, 3);
